@@ -1,0 +1,50 @@
+# JUCE from Debian, compiled once into `installer_juce`, which the installer, the demo
+# payload application and the tests all link.
+
+find_package(JUCE 7.0.5 CONFIG REQUIRED
+    PATHS /usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
+    NO_CMAKE_FIND_ROOT_PATH)
+
+add_library(installer_juce STATIC)
+
+target_link_libraries(installer_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+target_compile_definitions(installer_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_USE_XRENDER=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STANDALONE_APPLICATION=1)
+
+# Everything that links the library sees the module headers with the same settings.
+target_include_directories(installer_juce
+    INTERFACE $<TARGET_PROPERTY:installer_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(installer_juce
+    INTERFACE $<TARGET_PROPERTY:installer_juce,COMPILE_DEFINITIONS>)
+
+set_target_properties(installer_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# Debian builds JUCE without its bundled zlib, libpng and libjpeg.
+if (WIN32)
+    # No MinGW libpng or libjpeg in Debian: the image formats decode through stb_image.
+    include(WindowsImageFormats)
+    target_link_libraries(installer_juce PUBLIC z)
+else()
+    find_package(ZLIB REQUIRED)
+    target_link_libraries(installer_juce PUBLIC ZLIB::ZLIB juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()

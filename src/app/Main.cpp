@@ -1,0 +1,3 @@
+#include "OrvaneInstallerApplication.h"
+
+START_JUCE_APPLICATION (OrvaneInstallerApplication)

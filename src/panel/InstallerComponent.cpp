@@ -1,0 +1,161 @@
+#include "InstallerComponent.h"
+
+#include "LegacyFont.h"
+#include "../platform/Platform.h"
+
+#include <InstallerResources.h>
+
+BackgroundPicture BackgroundPicture::embedded()
+{
+    return { InstallerResources::installer_bg_png, (size_t) InstallerResources::installer_bg_pngSize };
+}
+
+//==============================================================================
+InstallerComponent::InstallerComponent (bool isUninstallMode, BackgroundPicture picture)
+    : isUninstaller (isUninstallMode),
+      backgroundPicture (picture)
+{
+    addAndMakeVisible (closeButton);
+    closeButton.onClick = [] { juce::JUCEApplication::getInstance()->systemRequestedQuit(); };
+
+    addAndMakeVisible (actionButton);
+
+    if (isUninstaller)
+        actionButton.setButtonText ("Uninstall Orvane Pluvex");
+
+    actionButton.onClick = [this]
+    {
+        if (isFinished)
+            performFinish();
+        else if (isUninstaller)
+            performUninstall();
+        else
+            performInstall();
+    };
+
+    // Set on the shared default look-and-feel, so every control without its own colours follows.
+    auto& lf = getLookAndFeel();
+    lf.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x99000000));
+    lf.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    lf.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x55ffffff));
+    lf.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    lf.setColour (juce::Label::textColourId, juce::Colours::lightgrey);
+    lf.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2a2a2a));
+    lf.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+
+    // Fonts go in before any text, so the default folders show in the editors' font.
+    vst3Label.setFont (makeLegacyFont (15.0f, juce::Font::bold));
+    standaloneLabel.setFont (makeLegacyFont (15.0f, juce::Font::bold));
+    vst3PathEditor.setFont (makeLegacyFont (14.0f, juce::Font::plain));
+    standalonePathEditor.setFont (makeLegacyFont (14.0f, juce::Font::plain));
+    statusLabel.setFont (makeLegacyFont (15.0f, juce::Font::italic));
+
+    addAndMakeVisible (statusLabel);
+    statusLabel.setText (isUninstaller ? "Ready to uninstall VST3 & Standalone."
+                                       : "Ready to install VST3 & Standalone.",
+                         juce::dontSendNotification);
+    statusLabel.setJustificationType (juce::Justification::centred);
+
+    addAndMakeVisible (vst3Label);
+    vst3Label.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (vst3SeparatorLabel);
+    vst3SeparatorLabel.setJustificationType (juce::Justification::centred);
+
+    addAndMakeVisible (vst3PathEditor);
+    vst3PathEditor.setText (Platform::defaultVst3Folder(), false);
+    vst3PathEditor.setReadOnly (true);
+
+    addAndMakeVisible (browseButton);
+    browseButton.onClick = [this] { chooseVst3Folder(); };
+
+    addAndMakeVisible (standaloneLabel);
+    standaloneLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (standaloneSeparatorLabel);
+    standaloneSeparatorLabel.setJustificationType (juce::Justification::centred);
+
+    addAndMakeVisible (standalonePathEditor);
+    standalonePathEditor.setText (Platform::defaultStandaloneFolder(), false);
+    standalonePathEditor.setReadOnly (true);
+
+    if (isUninstaller)
+        for (auto* c : pathRowComponents())
+            c->setVisible (false);
+
+    addAndMakeVisible (launchToggle);
+    launchToggle.setToggleState (true, juce::dontSendNotification);
+    launchToggle.setVisible (false);
+
+    setSize (600, 300);
+}
+
+InstallerComponent::~InstallerComponent() = default;
+
+std::array<juce::Component*, 7> InstallerComponent::pathRowComponents()
+{
+    return { &vst3Label, &vst3SeparatorLabel, &vst3PathEditor, &browseButton,
+             &standaloneLabel, &standaloneSeparatorLabel, &standalonePathEditor };
+}
+
+//==============================================================================
+void InstallerComponent::resized()
+{
+    closeButton.setBounds (getWidth() - 40, 10, 30, 30);
+
+    auto area = getLocalBounds().reduced (20);
+    area.removeFromTop (65); // under the painted title
+
+    auto pathBlock = area.removeFromTop (65);
+
+    auto vst3Row = pathBlock.removeFromTop (25);
+    vst3Label.setBounds (vst3Row.removeFromLeft (70));
+    vst3SeparatorLabel.setBounds (vst3Row.removeFromLeft (15));
+    browseButton.setBounds (vst3Row.removeFromRight (30));
+    vst3Row.removeFromRight (5);
+    vst3PathEditor.setBounds (vst3Row);
+
+    pathBlock.removeFromTop (10);
+
+    auto standaloneRow = pathBlock.removeFromTop (25);
+    standaloneLabel.setBounds (standaloneRow.removeFromLeft (70));
+    standaloneSeparatorLabel.setBounds (standaloneRow.removeFromLeft (15));
+    standalonePathEditor.setBounds (standaloneRow);
+
+    statusLabel.setBounds (area.removeFromTop (40));
+    launchToggle.setBounds (area.removeFromTop (30).withSizeKeepingCentre (250, 30));
+    area.removeFromTop (10);
+    actionButton.setBounds (area.removeFromTop (40).withSizeKeepingCentre (200, 40));
+}
+
+void InstallerComponent::paint (juce::Graphics& g)
+{
+    // The image cache keeps the decoded picture, so only the first paint decodes it.
+    const auto picture = juce::ImageCache::getFromMemory (backgroundPicture.data, (int) backgroundPicture.size);
+
+    if (picture.isValid())
+    {
+        g.setFillType (juce::FillType (picture, juce::AffineTransform::scale (0.15f)));
+        g.fillAll();
+        g.fillAll (juce::Colour (0xee111111));
+    }
+    else
+    {
+        g.fillAll (juce::Colour (0xff1e1e1e));
+    }
+
+    g.setColour (juce::Colours::white);
+    g.setFont (makeLegacyFont (28.0f, juce::Font::bold));
+    g.drawText (isUninstaller ? "Orvane Pluvex Uninstaller" : "Orvane Pluvex Installer",
+                getLocalBounds().removeFromTop (60), juce::Justification::centred, true);
+}
+
+//==============================================================================
+// The window has no title bar: dragging the panel moves the whole window.
+void InstallerComponent::mouseDown (const juce::MouseEvent& e)
+{
+    dragger.startDraggingComponent (getTopLevelComponent(), e);
+}
+
+void InstallerComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    dragger.dragComponent (getTopLevelComponent(), e, nullptr);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Encoded picture data that the panel tiles behind everything; it must outlive the panel. */
+struct BackgroundPicture
+{
+    const void* data = nullptr;
+    size_t size = 0;
+
+    /** The picture built into the installer. */
+    static BackgroundPicture embedded();
+};
+
+//==============================================================================
+/** The installer's one panel: every control, the status line and what the buttons do.
+
+    Built once in install or uninstall mode; the two destination folders live only as the
+    texts of the two read-only editors, and every procedure reads them from there.
+*/
+class InstallerComponent  : public juce::Component
+{
+public:
+    explicit InstallerComponent (bool isUninstallMode, BackgroundPicture picture = BackgroundPicture::embedded());
+    ~InstallerComponent() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void performInstall();
+    void performUninstall();
+    void performFinish();
+    void chooseVst3Folder();
+
+private:
+    void showStatus (const juce::String& message, juce::Colour colour);
+    void showFinishedLayout();
+    std::array<juce::Component*, 7> pathRowComponents();
+
+    juce::ComponentDragger dragger;
+    juce::TextButton closeButton { "X" };
+    juce::TextButton actionButton { "Install Orvane Pluvex" };
+    juce::Label statusLabel;
+    juce::Label vst3Label { {}, "VST3" };
+    juce::Label vst3SeparatorLabel { {}, ":" };
+    juce::TextEditor vst3PathEditor;
+    juce::TextButton browseButton { "..." };
+    juce::Label standaloneLabel { {}, "Standalone" };
+    juce::Label standaloneSeparatorLabel { {}, ":" };
+    juce::TextEditor standalonePathEditor;
+    juce::ToggleButton launchToggle { "Launch Orvane Pluvex Standalone" };
+    bool isFinished = false;
+    const bool isUninstaller;
+    const BackgroundPicture backgroundPicture;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallerComponent)
+};
