@@ -155,7 +155,10 @@ def check(archive_path, entry_name, mode):
            "a data descriptor with the central directory's CRC-32 and sizes must follow the data")
     expect(data_start + csize + 16 == cd_offset, "something lies between the entry and the central directory")
 
-    data = zlib.decompress(compressed, -15)
+    try:
+        data = zlib.decompress(compressed, -15)
+    except zlib.error as error:
+        raise LayoutError(f"the compressed data is damaged ({error})")
     expect(len(data) == usize, "the uncompressed size does not match the data")
     expect(zlib.crc32(data) & 0xFFFFFFFF == crc, "the CRC-32 does not match the data")
 

@@ -1,0 +1,60 @@
+"""Starting the installer of one build: natively (Linux build) or under Wine (Windows build).
+
+INSTALLER_BUILD says which build a test run checks; INSTALLER_EXE is its installer.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+import support
+
+
+class LinuxLauncher:
+    """Runs the native installer on a private display with a scratch home folder."""
+
+    def __init__(self, display):
+        self.display = display
+        self.scratch = tempfile.mkdtemp(prefix="installer-home-")
+        self.environment = dict(os.environ)
+        self.environment.update({
+            "DISPLAY": display,
+            "HOME": self.scratch,
+            "XDG_DATA_HOME": os.path.join(self.scratch, ".local", "share"),
+            "XDG_CONFIG_HOME": os.path.join(self.scratch, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.scratch, ".cache"),
+        })
+        self.executable = support.build_path("INSTALLER_EXE")
+
+    def start(self, args=(), executable=None):
+        return subprocess.Popen([executable or self.executable] + list(args), env=self.environment,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+class WineLauncher:
+    """Runs the Windows installer under Wine in a fresh prefix."""
+
+    def __init__(self, display):
+        root = os.environ.get("WINE_SCRATCH_ROOT") or tempfile.gettempdir()
+        os.makedirs(root, exist_ok=True)
+        self.prefix = support.WinePrefix(root, display)
+        self.environment = self.prefix.environment
+        self.executable = support.build_path("INSTALLER_EXE")
+
+    def start(self, args=(), executable=None):
+        return self.prefix.start([executable or self.executable] + list(args))
+
+    def close(self):
+        self.prefix.close()
+
+
+def is_windows_build():
+    return support.build_path("INSTALLER_BUILD") == "windows"
+
+
+def make_launcher(display):
+    return WineLauncher(display) if is_windows_build() else LinuxLauncher(display)
