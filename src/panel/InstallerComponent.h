@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+struct InstallPlaces;
+
 /** Encoded picture data that the panel tiles behind everything; it must outlive the panel. */
 struct BackgroundPicture
 {
@@ -36,7 +38,8 @@ public:
 
 private:
     void showStatus (const juce::String& message, juce::Colour colour);
-    void showFinishedLayout();
+    void showFinishedLayout (bool showLaunchToggle);
+    InstallPlaces installPlaces() const;
     std::array<juce::Component*, 7> pathRowComponents();
 
     juce::ComponentDragger dragger;

@@ -5,14 +5,61 @@
 /** Everything that differs between the Windows and the Linux build.
 
     The rest of the installer is the same code on both; only the two implementations of this
-    header know which system they run on.
+    header know which system they run on. Nothing here reports to the user: the callers
+    decide what a failure means.
 */
 namespace Platform
 {
+    //==============================================================================
     /** The folder texts that the panel shows before the user picks anything. */
     juce::String defaultVst3Folder();
     juce::String defaultStandaloneFolder();
 
+    /** The installed application and the uninstaller copy, inside the standalone folder. */
+    juce::String applicationFileName();
+    juce::String uninstallerFileName();
+
+    /** The name of a shortcut to the application, on the Desktop and in the menu folder. */
+    juce::String shortcutFileName();
+
+    /** The user's Desktop, and the vendor's folder in the Start menu or applications menu. */
+    juce::File desktopFolder();
+    juce::File startMenuFolder();
+
+    //==============================================================================
+    /** Registers the product in the system's list of installed programs, pointing at the
+        uninstaller in `standaloneFolder`, and records the VST3 folder the plug-in went to.
+        Returns false if the entry could not be written.
+    */
+    bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder);
+
+    /** Removes the entry again; an absent entry is no error. */
+    void removeUninstallEntry();
+
+    /** The VST3 folder recorded by the last install, or a default File if none is recorded. */
+    juce::File recordedVst3Folder();
+
+    /** Writes a shortcut at `linkFile` that opens `target`. The folder of `linkFile` must
+        exist. Returns false if nothing was written.
+    */
+    bool createShortcut (const juce::File& target, const juce::File& linkFile);
+
+    //==============================================================================
+    /** Ends running copies of the installed application, waiting up to two seconds. */
+    void stopRunningApplication (const juce::File& applicationFile);
+
+    /** Starts the installed application as a process of its own; false if it did not start. */
+    bool launchApplication (const juce::File& applicationFile);
+
+    /** Hands the deletion of a file (the running uninstaller, say) to a hidden command that
+        runs about a second later, after this process may have ended.
+    */
+    void deleteFileLater (const juce::File& file);
+
+    /** The same for a folder and everything in it. */
+    void removeFolderLater (const juce::File& folder);
+
+    //==============================================================================
     /** Gives the window the installer's icon where the executable does not already carry it. */
     void applyWindowIcon (juce::DocumentWindow&);
 

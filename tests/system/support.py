@@ -220,7 +220,7 @@ def send_close_request(display, window):
         event = protocol.event.ClientMessage(window=target, client_type=protocols,
                                              data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         target.send_event(event, event_mask=X.NoEventMask)
-        connection.flush()
+        connection.sync()
     finally:
         connection.close()
 

@@ -1,23 +1,10 @@
 #include "../Platform.h"
+#include "XdgFolders.h"
 
 #include <WindowIcon.h>
 
 namespace Platform
 {
-
-namespace
-{
-    // The freedesktop data folder: XDG_DATA_HOME when set to an absolute path, else ~/.local/share.
-    juce::File dataHomeFolder()
-    {
-        const auto configured = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-
-        if (juce::File::isAbsolutePath (configured))
-            return juce::File (configured);
-
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
-    }
-}
 
 juce::String defaultVst3Folder()
 {
@@ -26,7 +13,21 @@ juce::String defaultVst3Folder()
 
 juce::String defaultStandaloneFolder()
 {
-    return dataHomeFolder().getChildFile ("Orvane Audio Systems").getChildFile ("Orvane Pluvex").getFullPathName();
+    return XdgFolders::dataHome().getChildFile ("Orvane Audio Systems").getChildFile ("Orvane Pluvex").getFullPathName();
+}
+
+juce::String applicationFileName()   { return "Orvane Pluvex"; }
+juce::String uninstallerFileName()   { return "Uninstall Orvane Pluvex"; }
+juce::String shortcutFileName()      { return "Orvane Pluvex.desktop"; }
+
+juce::File desktopFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+juce::File startMenuFolder()
+{
+    return XdgFolders::applications().getChildFile ("Orvane Audio Systems");
 }
 
 void applyWindowIcon (juce::DocumentWindow& window)

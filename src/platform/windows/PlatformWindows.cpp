@@ -1,12 +1,31 @@
 #include "../Platform.h"
 
-#include <windows.h>
+#include "WindowsHeaders.h"
 
 namespace Platform
 {
 
 juce::String defaultVst3Folder()         { return "C:\\Program Files\\Common Files\\VST3"; }
 juce::String defaultStandaloneFolder()   { return "C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex"; }
+
+juce::String applicationFileName()       { return "Orvane Pluvex.exe"; }
+juce::String uninstallerFileName()       { return "Uninstall Orvane Pluvex.exe"; }
+juce::String shortcutFileName()          { return "Orvane Pluvex.lnk"; }
+
+juce::File desktopFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+juce::File startMenuFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+               .getChildFile ("Microsoft")
+               .getChildFile ("Windows")
+               .getChildFile ("Start Menu")
+               .getChildFile ("Programs")
+               .getChildFile ("Orvane Audio Systems");
+}
 
 void applyWindowIcon (juce::DocumentWindow&)
 {
@@ -31,8 +50,8 @@ namespace
     class WineRepaintPump  : public juce::Timer
     {
     public:
-        WineRepaintPump()   { startTimerHz (60); }
-        ~WineRepaintPump() override   { stopTimer(); }
+        WineRepaintPump()              { startTimerHz (60); }
+        ~WineRepaintPump() override    { stopTimer(); }
 
         void timerCallback() override
         {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Payload.h"
+
+/** Where an install puts things and where an uninstall looks for them. */
+struct InstallPlaces
+{
+    juce::File vst3Folder;          // the plug-in goes here
+    juce::File standaloneFolder;    // the application and the uninstaller go here
+    juce::File desktopFolder;       // one shortcut
+    juce::File startMenuFolder;     // the other shortcut, in the vendor's menu folder
+    juce::File runningExecutable;   // copied as the uninstaller; deleted after an uninstall
+};
+
+/** How a procedure ended, and the text for the status line. */
+struct ProcedureOutcome
+{
+    bool succeeded = false;
+    juce::String message;
+};
+
+/** The install, uninstall and finish procedures. They take everything they work on as
+    arguments and report through their result; the panel shows it.
+*/
+namespace InstallerEngine
+{
+    /** The plug-in's file name in the VST3 folder, the same on every system. */
+    inline const juce::String pluginFileName { "Orvane Pluvex.vst3" };
+
+    /** Extracts both payloads, copies the uninstaller, registers it and creates the shortcuts. */
+    ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads);
+
+    /** Ends the running application and removes what an install made, except the standalone
+        folder with the uninstaller in it, which the finish action removes. On success the
+        running executable is deleted about a second later.
+    */
+    ProcedureOutcome uninstall (const InstallPlaces& places);
+
+    /** After an install: starts the installed application if asked to. */
+    void finishInstall (bool launchApplication, const juce::File& standaloneFolder);
+
+    /** After an uninstall: removes the standalone folder about a second later. */
+    void finishUninstall (const juce::File& standaloneFolder);
+}

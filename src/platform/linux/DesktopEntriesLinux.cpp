@@ -1,0 +1,74 @@
+#include "../Platform.h"
+#include "DesktopEntryText.h"
+#include "XdgFolders.h"
+
+namespace Platform
+{
+
+namespace
+{
+    constexpr auto vst3FolderKey = "X-Orvane-Vst3Folder";
+
+    juce::File uninstallEntryFile()
+    {
+        return XdgFolders::applications().getChildFile ("orvane-pluvex-uninstall.desktop");
+    }
+
+    juce::String launcherText (const juce::String& name, const juce::File& program, const juce::String& arguments)
+    {
+        using namespace DesktopEntryText;
+
+        return "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=" + escapeValue (name) + "\n"
+               "Exec=" + escapeValue (quoteExecArgument (program.getFullPathName()) + arguments) + "\n"
+               "Path=" + escapeValue (program.getParentDirectory().getFullPathName()) + "\n"
+               "Terminal=false\n";
+    }
+
+    /** Writes the whole file or nothing: a half-written entry would be worse than none. */
+    bool writeEntry (const juce::File& file, const juce::String& text)
+    {
+        const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+        if (! temporary.getFile().replaceWithText (text, false, false, "\n"))
+            return false;
+
+        // Launchers on a desktop are trusted only when they are executable.
+        temporary.getFile().setExecutePermission (true);
+        return temporary.overwriteTargetFileWithTemporary();
+    }
+}
+
+bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder)
+{
+    const auto entry = uninstallEntryFile();
+
+    if (! entry.getParentDirectory().createDirectory())
+        return false;
+
+    const auto text = launcherText ("Uninstall Orvane Pluvex", standaloneFolder.getChildFile (uninstallerFileName()), " --uninstall")
+                    + "Comment=Orvane Audio Systems\n"
+                    + vst3FolderKey + "=" + DesktopEntryText::escapeValue (vst3Folder.getFullPathName()) + "\n";
+
+    return writeEntry (entry, text);
+}
+
+void removeUninstallEntry()
+{
+    uninstallEntryFile().deleteFile();
+}
+
+juce::File recordedVst3Folder()
+{
+    const auto folder = DesktopEntryText::readValue (uninstallEntryFile().loadFileAsString(), vst3FolderKey);
+    return juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+}
+
+bool createShortcut (const juce::File& target, const juce::File& linkFile)
+{
+    return linkFile.getParentDirectory().isDirectory()
+        && writeEntry (linkFile, launcherText ("Orvane Pluvex", target, {}));
+}
+
+} // namespace Platform

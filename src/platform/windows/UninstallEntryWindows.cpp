@@ -1,0 +1,70 @@
+#include "../Platform.h"
+
+#include "WindowsHeaders.h"
+
+namespace Platform
+{
+
+namespace
+{
+    constexpr auto uninstallKeyPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvanePluvex";
+    constexpr auto uninstallKeyPathWide = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvanePluvex";
+
+    // Not one of the standard values: where the plug-in went, in UTF-16 so any folder survives.
+    constexpr auto vst3FolderValueName = L"OrvaneVst3Folder";
+
+    bool setStringValue (HKEY key, const char* name, const juce::String& text)
+    {
+        const auto* bytes = text.toRawUTF8();
+        return RegSetValueExA (key, name, 0, REG_SZ, reinterpret_cast<const BYTE*> (bytes),
+                               (DWORD) (std::strlen (bytes) + 1)) == ERROR_SUCCESS;
+    }
+
+    bool setWideStringValue (HKEY key, const wchar_t* name, const juce::String& text)
+    {
+        const std::wstring wide (text.toWideCharPointer());
+        return RegSetValueExW (key, name, 0, REG_SZ, reinterpret_cast<const BYTE*> (wide.c_str()),
+                               (DWORD) ((wide.size() + 1) * sizeof (wchar_t))) == ERROR_SUCCESS;
+    }
+}
+
+bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder)
+{
+    HKEY key = nullptr;
+
+    if (RegCreateKeyExA (HKEY_LOCAL_MACHINE, uninstallKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                         KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+
+    const auto folder = standaloneFolder.getFullPathName();
+
+    // Every value is attempted, even after one has failed.
+    auto written = setStringValue (key, "DisplayName", "Orvane Pluvex");
+    written = setStringValue (key, "Publisher", "Orvane Audio Systems") && written;
+    written = setStringValue (key, "UninstallString", "\"" + folder + "\\" + uninstallerFileName() + "\" --uninstall") && written;
+    written = setStringValue (key, "DisplayIcon", folder + "\\" + applicationFileName() + ",0") && written;
+    written = setWideStringValue (key, vst3FolderValueName, vst3Folder.getFullPathName()) && written;
+
+    RegCloseKey (key);
+    return written;
+}
+
+void removeUninstallEntry()
+{
+    RegDeleteKeyA (HKEY_LOCAL_MACHINE, uninstallKeyPath);
+}
+
+juce::File recordedVst3Folder()
+{
+    wchar_t buffer[32768] = {};
+    DWORD size = sizeof (buffer) - sizeof (wchar_t);
+
+    if (RegGetValueW (HKEY_LOCAL_MACHINE, uninstallKeyPathWide, vst3FolderValueName, RRF_RT_REG_SZ,
+                      nullptr, buffer, &size) != ERROR_SUCCESS)
+        return {};
+
+    const juce::String folder (buffer);
+    return juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+}
+
+} // namespace Platform

@@ -1,0 +1,37 @@
+#include "EngineFixture.h"
+
+TEST_F (EngineFixture, FinishAfterInstallStartsTheApplicationOnlyWhenAsked)
+{
+    placeStandInApplication();
+
+    InstallerEngine::finishInstall (false, places.standaloneFolder);
+    juce::Thread::sleep (1000);
+    EXPECT_FALSE (startedMarker().exists());
+
+    InstallerEngine::finishInstall (true, places.standaloneFolder);
+    EXPECT_TRUE (waitFor ([this] { return startedMarker().existsAsFile(); }, 10000));
+
+    Platform::stopRunningApplication (applicationFile());
+}
+
+TEST_F (EngineFixture, FinishAfterInstallWithoutTheApplicationStartsNothing)
+{
+    ASSERT_TRUE (places.standaloneFolder.createDirectory());
+    ASSERT_TRUE (applicationFile().createDirectory()) << "a folder of that name is no application either";
+
+    InstallerEngine::finishInstall (true, places.standaloneFolder);
+    InstallerEngine::finishInstall (true, root.getChildFile ("missing"));
+    juce::Thread::sleep (500);
+    EXPECT_TRUE (applicationFile().isDirectory());
+}
+
+TEST_F (EngineFixture, FinishAfterUninstallRemovesTheStandaloneFolderAboutASecondLater)
+{
+    ASSERT_TRUE (install().succeeded);
+
+    InstallerEngine::finishUninstall (places.standaloneFolder);
+
+    EXPECT_TRUE (uninstallerFile().existsAsFile()) << "not at once";
+    EXPECT_TRUE (waitFor ([this] { return ! places.standaloneFolder.exists(); }, 5000));
+    EXPECT_TRUE (places.standaloneFolder.getParentDirectory().isDirectory());
+}

@@ -1,0 +1,194 @@
+#include "EngineFixture.h"
+
+namespace
+{
+    juce::MemoryBlock contentOf (const juce::File& file)
+    {
+        juce::MemoryBlock content;
+        file.loadFileAsData (content);
+        return content;
+    }
+
+    /** A copy of an embedded archive with one change, for the damaged-installer cases. */
+    struct AlteredArchive
+    {
+        AlteredArchive (const Payload& original, std::function<void (juce::MemoryBlock&)> change)
+            : bytes (original.data, original.size)
+        {
+            change (bytes);
+        }
+
+        Payload get() const   { return { bytes.getData(), bytes.getSize() }; }
+
+        juce::MemoryBlock bytes;
+    };
+
+    size_t centralDirectoryOffset (const juce::MemoryBlock& archive)
+    {
+        const auto* end = static_cast<const juce::uint8*> (archive.getData()) + archive.getSize() - 22;
+        return juce::ByteOrder::littleEndianInt (end + 16);
+    }
+
+    void expectNothingUnderTheRealNames (const juce::File& folder)
+    {
+        for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            ADD_FAILURE() << "left behind: " << file.getFullPathName();
+    }
+}
+
+//==============================================================================
+TEST_F (EngineFixture, InstallPutsEveryPieceInPlace)
+{
+    const auto payloads = InstallerPayloads::embedded();
+    const auto outcome = install();
+
+    EXPECT_TRUE (outcome.succeeded);
+    EXPECT_EQ (outcome.message, "Installation Successful!");
+
+    EXPECT_EQ (contentOf (pluginFile()), expectedContent (payloads.plugin));
+    EXPECT_EQ (contentOf (applicationFile()), expectedContent (payloads.standalone));
+    EXPECT_EQ (contentOf (uninstallerFile()), contentOf (places.runningExecutable));
+    EXPECT_TRUE (TestEnvironment::isExecutable (applicationFile()));
+    EXPECT_TRUE (TestEnvironment::isExecutable (uninstallerFile()));
+
+    EXPECT_EQ (Platform::recordedVst3Folder(), places.vst3Folder);
+    EXPECT_TRUE (desktopShortcut().existsAsFile());
+    EXPECT_TRUE (startMenuShortcut().existsAsFile());
+
+    // Only the finished files remain: nothing temporary is left beside them.
+    EXPECT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (places.standaloneFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+}
+
+TEST_F (EngineFixture, InstallOverAnInstallationReplacesEverything)
+{
+    ASSERT_TRUE (install().succeeded);
+
+    ASSERT_TRUE (pluginFile().replaceWithText ("old plug-in"));
+    ASSERT_TRUE (applicationFile().replaceWithText ("old application"));
+    ASSERT_TRUE (uninstallerFile().replaceWithText ("old uninstaller"));
+    ASSERT_TRUE (desktopShortcut().deleteFile());
+
+    const auto outcome = install();
+
+    EXPECT_TRUE (outcome.succeeded);
+    EXPECT_EQ (contentOf (pluginFile()), expectedContent (InstallerPayloads::embedded().plugin));
+    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
+    EXPECT_EQ (contentOf (uninstallerFile()), contentOf (places.runningExecutable));
+    EXPECT_TRUE (desktopShortcut().existsAsFile());
+}
+
+TEST_F (EngineFixture, InstallRunFromTheInstalledUninstallerKeepsIt)
+{
+    ASSERT_TRUE (install().succeeded);
+    const auto uninstallerContent = contentOf (uninstallerFile());
+
+    places.runningExecutable = uninstallerFile();
+
+    EXPECT_TRUE (install().succeeded);
+    EXPECT_EQ (contentOf (uninstallerFile()), uninstallerContent);
+}
+
+TEST_F (EngineFixture, InstallIntoAnEmptyFolderNamedLikeThePlugin)
+{
+    ASSERT_TRUE (pluginFile().createDirectory());
+
+    EXPECT_TRUE (install().succeeded);
+    EXPECT_TRUE (pluginFile().existsAsFile());
+}
+
+//==============================================================================
+TEST_F (EngineFixture, InstallWithoutAPayloadTouchesNothing)
+{
+    const auto embedded = InstallerPayloads::embedded();
+
+    for (const auto& payloads : { InstallerPayloads { {}, embedded.standalone }, InstallerPayloads { embedded.plugin, {} } })
+    {
+        const auto outcome = InstallerEngine::install (places, payloads);
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.message, "Error: Payload not found in installer!");
+        EXPECT_FALSE (places.vst3Folder.exists());
+        EXPECT_FALSE (places.standaloneFolder.exists());
+    }
+}
+
+TEST_F (EngineFixture, InstallOverAReadOnlyApplicationIsDeniedBeforeAnythingIsExtracted)
+{
+    ASSERT_TRUE (places.standaloneFolder.createDirectory());
+    ASSERT_TRUE (applicationFile().replaceWithText ("installed earlier"));
+    ASSERT_TRUE (applicationFile().setReadOnly (true));
+
+    const auto outcome = install();
+    applicationFile().setReadOnly (false);
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.message, "Error: Access Denied. Please run as Administrator.");
+    EXPECT_FALSE (pluginFile().exists());
+    EXPECT_EQ (applicationFile().loadFileAsString(), "installed earlier");
+    EXPECT_TRUE (places.vst3Folder.isDirectory()) << "folders made before the test stay";
+}
+
+TEST_F (EngineFixture, InstallBlockedByAFullFolderNamedLikeThePluginStillExtractsTheApplication)
+{
+    ASSERT_TRUE (pluginFile().getChildFile ("Contents").getChildFile ("kept.txt").create());
+
+    const auto outcome = install();
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
+    EXPECT_TRUE (pluginFile().getChildFile ("Contents").getChildFile ("kept.txt").existsAsFile());
+    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
+    EXPECT_FALSE (uninstallerFile().exists()) << "nothing after the extraction ran";
+    EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
+}
+
+TEST_F (EngineFixture, InstallOfADamagedPayloadSaysSoAndLeavesNoFile)
+{
+    const auto plugin = InstallerPayloads::embedded().plugin;
+
+    const AlteredArchive damaged[] = {
+        // A flipped bit in the compressed data.
+        { plugin, [] (juce::MemoryBlock& b) { b[200] = (char) (b[200] ^ 0x10); } },
+        // Intact data, but the recorded CRC-32 differs.
+        { plugin, [] (juce::MemoryBlock& b) { b[centralDirectoryOffset (b) + 16] ^= 0x01; } },
+        // Intact data, but the recorded size differs.
+        { plugin, [] (juce::MemoryBlock& b) { b[centralDirectoryOffset (b) + 24] ^= 0x01; } },
+        // Cut short.
+        { plugin, [] (juce::MemoryBlock& b) { b.setSize (b.getSize() / 2); } },
+        // Not an archive at all.
+        { plugin, [] (juce::MemoryBlock& b) { b.fillWith (0x55); } },
+    };
+
+    for (const auto& archive : damaged)
+    {
+        const auto outcome = InstallerEngine::install (places, { archive.get(), InstallerPayloads::embedded().standalone });
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.");
+        expectNothingUnderTheRealNames (places.vst3Folder);
+        EXPECT_FALSE (uninstallerFile().exists());
+    }
+}
+
+TEST_F (EngineFixture, InstallFailsWhenTheUninstallerCannotBeCopied)
+{
+    ASSERT_TRUE (places.runningExecutable.deleteFile());
+
+    const auto outcome = install();
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.message, "Error: Could not register the uninstaller. (Run as Administrator?)");
+    EXPECT_EQ (Platform::recordedVst3Folder(), juce::File()) << "no entry for an installation without its uninstaller";
+}
+
+TEST_F (EngineFixture, InstallSucceedsWhenAShortcutCannotBeSaved)
+{
+    ASSERT_TRUE (places.desktopFolder.deleteRecursively());
+
+    const auto outcome = install();
+
+    EXPECT_TRUE (outcome.succeeded);
+    EXPECT_FALSE (desktopShortcut().exists());
+    EXPECT_TRUE (startMenuShortcut().existsAsFile());
+}

@@ -1,0 +1,183 @@
+#include "../EngineFixture.h"
+
+#include <platform/linux/DesktopEntryText.h>
+
+namespace
+{
+    /** Reads an Exec value the way the desktop entry format defines it, independently of
+        the installer's own code: unescape the string, then split it into quoted arguments.
+    */
+    std::vector<std::string> execArguments (const std::string& value)
+    {
+        std::string text;
+
+        for (size_t i = 0; i < value.size(); ++i)
+        {
+            if (value[i] == '\\' && i + 1 < value.size())
+            {
+                const auto next = value[++i];
+                text += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next == '\\' ? '\\' : next;
+                continue;
+            }
+
+            text += value[i];
+        }
+
+        std::vector<std::string> arguments;
+        std::string current;
+        auto quoted = false, inArgument = false;
+
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const auto c = text[i];
+
+            if (quoted)
+            {
+                if (c == '\\' && i + 1 < text.size() && std::string ("\"`$\\").find (text[i + 1]) != std::string::npos)
+                    current += text[++i];
+                else if (c == '"')
+                    quoted = false;
+                else
+                    current += c;
+            }
+            else if (c == '"')
+            {
+                quoted = inArgument = true;
+            }
+            else if (c == ' ')
+            {
+                if (inArgument)
+                    arguments.push_back (current);
+
+                current.clear();
+                inArgument = false;
+            }
+            else
+            {
+                current += c;
+                inArgument = true;
+            }
+        }
+
+        if (inArgument)
+            arguments.push_back (current);
+
+        // Field codes: a doubled % is a literal one.
+        for (auto& argument : arguments)
+            for (size_t p = 0; (p = argument.find ("%%", p)) != std::string::npos; ++p)
+                argument.erase (p, 1);
+
+        return arguments;
+    }
+
+    std::string rawValue (const juce::File& entry, const juce::String& key)
+    {
+        for (const auto& line : juce::StringArray::fromLines (entry.loadFileAsString()))
+            if (line.startsWith (key + "="))
+                return line.fromFirstOccurrenceOf ("=", false, false).toStdString();
+
+        return {};
+    }
+
+    juce::File uninstallEntry()
+    {
+        return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
+                   .getChildFile ("applications").getChildFile ("orvane-pluvex-uninstall.desktop");
+    }
+
+    const char* const awkwardFolders[] = {
+        "Orvane Pluvex", "with \"quotes\"", "back\\slash", "dollar $HOME", "`back ticks`",
+        "100% %f %u", "it's; a & b | c", "tab\there", "\xc3\xbcn\xc3\xaf\x63\xc3\xb8\x64\xc3\xa9 \xe9\x9f\xb3",
+    };
+
+    class DesktopEntries  : public EngineFixture,
+                            public testing::WithParamInterface<const char*> {};
+}
+
+TEST_P (DesktopEntries, UninstallEntryRunsTheUninstallerWhateverTheFolderIsCalled)
+{
+    const auto folder = root.getChildFile (juce::CharPointer_UTF8 (GetParam()));
+    const auto vst3 = root.getChildFile ("vst3 " + juce::String (juce::CharPointer_UTF8 (GetParam())));
+
+    ASSERT_TRUE (Platform::writeUninstallEntry (folder, vst3));
+
+    const auto expected = std::vector<std::string> { folder.getChildFile ("Uninstall Orvane Pluvex").getFullPathName().toStdString(),
+                                                     "--uninstall" };
+    EXPECT_EQ (execArguments (rawValue (uninstallEntry(), "Exec")), expected);
+    EXPECT_EQ (DesktopEntryText::unescapeValue (rawValue (uninstallEntry(), "Path")), folder.getFullPathName());
+    EXPECT_EQ (DesktopEntryText::readValue (uninstallEntry().loadFileAsString(), "Name"), "Uninstall Orvane Pluvex");
+    EXPECT_EQ (Platform::recordedVst3Folder(), vst3);
+}
+
+TEST_P (DesktopEntries, ShortcutOpensTheApplicationWhateverItsFolderIsCalled)
+{
+    const auto target = root.getChildFile (juce::CharPointer_UTF8 (GetParam())).getChildFile ("Orvane Pluvex");
+
+    ASSERT_TRUE (Platform::createShortcut (target, desktopShortcut()));
+
+    EXPECT_EQ (execArguments (rawValue (desktopShortcut(), "Exec")), std::vector<std::string> { target.getFullPathName().toStdString() });
+    EXPECT_EQ (DesktopEntryText::unescapeValue (rawValue (desktopShortcut(), "Path")), target.getParentDirectory().getFullPathName());
+    EXPECT_TRUE (TestEnvironment::isExecutable (desktopShortcut())) << "desktops trust only executable launchers";
+}
+
+INSTANTIATE_TEST_SUITE_P (AwkwardFolders, DesktopEntries, testing::ValuesIn (awkwardFolders),
+                          [] (const auto& testInfo) { return "Folder" + std::to_string (testInfo.index); });
+
+TEST_F (EngineFixture, DesktopEntriesPassTheFreedesktopValidator)
+{
+    ASSERT_TRUE (install().succeeded);
+
+    for (const auto& entry : { uninstallEntry(), desktopShortcut(), startMenuShortcut() })
+    {
+        juce::ChildProcess validator;
+
+        if (! validator.start (juce::StringArray { "desktop-file-validate", entry.getFullPathName() }))
+            GTEST_SKIP() << "desktop-file-validate is not installed";
+
+        const auto output = validator.readAllProcessOutput();
+        EXPECT_EQ (validator.getExitCode(), 0u) << output;
+        EXPECT_FALSE (output.containsIgnoreCase ("error")) << output;
+    }
+}
+
+TEST_F (EngineFixture, ShortcutInAMissingFolderIsNotWritten)
+{
+    const auto link = root.getChildFile ("missing").getChildFile ("Orvane Pluvex.desktop");
+
+    EXPECT_FALSE (Platform::createShortcut (applicationFile(), link));
+    EXPECT_FALSE (link.getParentDirectory().exists());
+}
+
+TEST_F (EngineFixture, UninstallEntryThatCannotBeWrittenFailsTheInstall)
+{
+    // A file where the applications folder should be.
+    ASSERT_TRUE (uninstallEntry().getParentDirectory().getParentDirectory().createDirectory());
+    ASSERT_TRUE (uninstallEntry().getParentDirectory().replaceWithText ("not a folder"));
+
+    const auto outcome = install();
+    uninstallEntry().getParentDirectory().deleteFile();
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.message, "Error: Could not register the uninstaller. (Run as Administrator?)");
+}
+
+TEST_F (EngineFixture, InstallWithoutRightsToCreateTheStandaloneFolderIsDenied)
+{
+    const auto programFiles = places.standaloneFolder.getParentDirectory().getParentDirectory();
+    ASSERT_TRUE (programFiles.createDirectory());
+    const auto blocker = TestEnvironment::preventDeletion (programFiles.getChildFile ("x"));
+
+    const auto outcome = install();
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.message, "Error: Access Denied. Please run as Administrator.");
+    EXPECT_FALSE (places.standaloneFolder.exists());
+}
+
+TEST (DesktopEntryText, EscapesRoundTrip)
+{
+    for (const auto* text : { "plain", "back\\slash", "new\nline", "tab\tand\rreturn", "\\n literally", "trailing\\" })
+        EXPECT_EQ (DesktopEntryText::unescapeValue (DesktopEntryText::escapeValue (text)), juce::String (text));
+
+    EXPECT_EQ (DesktopEntryText::unescapeValue ("a\\sb"), "a b");
+}

@@ -1,0 +1,163 @@
+#include "../EngineFixture.h"
+
+#include <platform/windows/WindowsHeaders.h>
+
+namespace
+{
+    constexpr auto keyPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvanePluvex";
+
+    struct RegistryValue
+    {
+        DWORD type = 0;
+        std::string bytes;   // as stored, terminating zero included
+    };
+
+    std::optional<RegistryValue> readValue (const char* name)
+    {
+        HKEY key = nullptr;
+
+        if (RegOpenKeyExA (HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return std::nullopt;
+
+        RegistryValue value;
+        DWORD size = 0;
+        auto result = RegQueryValueExA (key, name, nullptr, &value.type, nullptr, &size);
+
+        if (result == ERROR_SUCCESS)
+        {
+            value.bytes.resize (size);
+            result = RegQueryValueExA (key, name, nullptr, &value.type, reinterpret_cast<BYTE*> (value.bytes.data()), &size);
+        }
+
+        RegCloseKey (key);
+        return result == ERROR_SUCCESS ? std::optional<RegistryValue> (value) : std::nullopt;
+    }
+
+    bool keyExists()
+    {
+        HKEY key = nullptr;
+
+        if (RegOpenKeyExA (HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+
+        RegCloseKey (key);
+        return true;
+    }
+
+    void expectStringValue (const char* name, const std::string& text)
+    {
+        const auto value = readValue (name);
+        ASSERT_TRUE (value.has_value()) << name;
+        EXPECT_EQ (value->type, (DWORD) REG_SZ) << name;
+        EXPECT_EQ (value->bytes, text + std::string (1, '\0')) << name;
+    }
+
+    struct ShortcutSettings
+    {
+        std::wstring path, workingFolder, arguments;
+    };
+
+    std::optional<ShortcutSettings> loadShortcut (const juce::File& link)
+    {
+        CoInitialize (nullptr);
+        std::optional<ShortcutSettings> settings;
+        IShellLinkW* shellLink = nullptr;
+
+        if (SUCCEEDED (CoCreateInstance (CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**> (&shellLink))))
+        {
+            IPersistFile* persistFile = nullptr;
+
+            if (SUCCEEDED (shellLink->QueryInterface (IID_IPersistFile, reinterpret_cast<void**> (&persistFile))))
+            {
+                if (SUCCEEDED (persistFile->Load (link.getFullPathName().toWideCharPointer(), STGM_READ)))
+                {
+                    wchar_t path[MAX_PATH] = {}, folder[MAX_PATH] = {}, arguments[MAX_PATH] = {};
+                    shellLink->GetPath (path, MAX_PATH, nullptr, SLGP_RAWPATH);
+                    shellLink->GetWorkingDirectory (folder, MAX_PATH);
+                    shellLink->GetArguments (arguments, MAX_PATH);
+                    settings = ShortcutSettings { path, folder, arguments };
+                }
+
+                persistFile->Release();
+            }
+
+            shellLink->Release();
+        }
+
+        CoUninitialize();
+        return settings;
+    }
+}
+
+TEST_F (EngineFixture, UninstallEntryHoldsTheFourValuesForTheStandaloneFolder)
+{
+    const juce::File folder ("C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex");
+
+    // Written twice, and once from a folder text with a trailing separator: the same values.
+    for (const auto& text : { folder.getFullPathName(), folder.getFullPathName(), folder.getFullPathName() + "\\" })
+    {
+        ASSERT_TRUE (Platform::writeUninstallEntry (juce::File (text), places.vst3Folder));
+
+        expectStringValue ("DisplayName", "Orvane Pluvex");
+        expectStringValue ("Publisher", "Orvane Audio Systems");
+        expectStringValue ("UninstallString", "\"C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex\\Uninstall Orvane Pluvex.exe\" --uninstall");
+        expectStringValue ("DisplayIcon", "C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex\\Orvane Pluvex.exe,0");
+    }
+}
+
+TEST_F (EngineFixture, UninstallEntryRecordsAnyVst3Folder)
+{
+    const auto folder = root.getChildFile (juce::CharPointer_UTF8 ("Pl\xc3\xbcg-ins \xe9\x9f\xb3 100% & more"));
+
+    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, folder));
+    EXPECT_EQ (Platform::recordedVst3Folder(), folder);
+}
+
+TEST_F (EngineFixture, RemovingTheUninstallEntryDeletesTheKeyAndMayBeRepeated)
+{
+    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder));
+    ASSERT_TRUE (keyExists());
+
+    Platform::removeUninstallEntry();
+    EXPECT_FALSE (keyExists());
+    EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
+
+    Platform::removeUninstallEntry();
+    EXPECT_FALSE (keyExists());
+}
+
+TEST_F (EngineFixture, ShortcutCarriesOnlyTheTargetAndItsFolder)
+{
+    const juce::File target ("C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex\\Orvane Pluvex.exe");
+
+    ASSERT_TRUE (Platform::createShortcut (target, desktopShortcut()));
+
+    const auto settings = loadShortcut (desktopShortcut());
+    ASSERT_TRUE (settings.has_value());
+    EXPECT_EQ (juce::String (settings->path.c_str()), target.getFullPathName());
+    EXPECT_EQ (juce::String (settings->workingFolder.c_str()), "C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex");
+    EXPECT_TRUE (settings->arguments.empty());
+}
+
+TEST_F (EngineFixture, ShortcutInAMissingFolderIsNotWritten)
+{
+    const auto link = root.getChildFile ("missing").getChildFile ("Orvane Pluvex.lnk");
+
+    EXPECT_FALSE (Platform::createShortcut (applicationFile(), link));
+    EXPECT_FALSE (link.exists());
+    EXPECT_FALSE (link.getParentDirectory().exists());
+}
+
+TEST_F (EngineFixture, InstallRegistersTheStandaloneFolderAndLinksTheApplication)
+{
+    ASSERT_TRUE (install().succeeded);
+
+    expectStringValue ("UninstallString", ("\"" + uninstallerFile().getFullPathName() + "\" --uninstall").toStdString());
+
+    for (const auto& link : { desktopShortcut(), startMenuShortcut() })
+    {
+        const auto settings = loadShortcut (link);
+        ASSERT_TRUE (settings.has_value()) << link.getFullPathName();
+        EXPECT_EQ (juce::String (settings->path.c_str()), applicationFile().getFullPathName());
+    }
+}

@@ -1,0 +1,22 @@
+#include "../TestEnvironment.h"
+
+namespace TestEnvironment
+{
+
+void prepare()
+{
+    // Every run under Wine has a fresh prefix of its own: nothing to isolate.
+}
+
+std::shared_ptr<void> preventDeletion (const juce::File& file)
+{
+    // JUCE opens files for reading without delete sharing, as a host holding a plug-in would.
+    return std::make_shared<juce::FileInputStream> (file);
+}
+
+bool isExecutable (const juce::File& file)
+{
+    return file.existsAsFile();
+}
+
+} // namespace TestEnvironment
