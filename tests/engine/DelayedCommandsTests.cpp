@@ -45,5 +45,19 @@ TEST_P (DelayedCommands, RemoveExactlyTheFolderNamed)
     EXPECT_FALSE (root.getChildFile ("pwned").exists());
 }
 
+TEST_F (EngineFixture, DeleteFileLaterWaitsForAProgramThatStillHasTheFile)
+{
+    const auto target = places.runningExecutable;
+
+    {
+        const auto blocker = TestEnvironment::preventDeletion (target);
+        Platform::deleteFileLater (target);
+        juce::Thread::sleep (2500);
+        EXPECT_TRUE (target.existsAsFile());
+    }
+
+    EXPECT_TRUE (waitFor ([&target] { return ! target.exists(); }, 5000));
+}
+
 INSTANTIATE_TEST_SUITE_P (AwkwardNames, DelayedCommands, testing::ValuesIn (awkwardNames),
                           [] (const auto& testInfo) { return "Name" + std::to_string (testInfo.index); });

@@ -17,6 +17,7 @@ class LinuxLauncher:
     def __init__(self, display):
         self.display = display
         self.scratch = tempfile.mkdtemp(prefix="installer-home-")
+        os.makedirs(os.path.join(self.scratch, "Desktop"))  # as a desktop session has
         self.environment = dict(os.environ)
         self.environment.update({
             "DISPLAY": display,

@@ -103,6 +103,10 @@ class WinePrefix:
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-p"], env=self.environment, timeout=60, check=True, **quiet)
         subprocess.run(["wine", "wineboot", "-i"], env=self.environment, timeout=180, check=True, **quiet)
+        # No window manager runs on the test displays. Wine would wait two seconds for one
+        # whenever a managed window goes away; unmanaged windows go at once.
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"],
+                       env=self.environment, timeout=60, check=True, **quiet)
 
     def drive_c(self, *parts):
         return os.path.join(self.environment["WINEPREFIX"], "drive_c", *parts)

@@ -105,7 +105,10 @@ bool launchApplication (const juce::File& applicationFile)
 
 void deleteFileLater (const juce::File& file)
 {
-    runDetachedScript ("(sleep 1; rm -f -- \"$1\") & exit 0", { file.getFullPathName() });
+    // First after about a second, then once a second for two minutes while the file remains.
+    runDetachedScript ("(for attempt in $(seq 120); do sleep 1; rm -f -- \"$1\" 2>/dev/null;"
+                       " [ -e \"$1\" ] || [ -L \"$1\" ] || exit 0; done) & exit 0",
+                       { file.getFullPathName() });
 }
 
 void removeFolderLater (const juce::File& folder)

@@ -54,9 +54,14 @@ bool launchApplication (const juce::File& applicationFile)
 
 void deleteFileLater (const juce::File& file)
 {
+    // The file is usually the running uninstaller, which Windows will not delete until it has
+    // ended: the first attempt comes after about a second, then one each second for two
+    // minutes until the file is gone.
     const ScopedEnvironmentVariable path (pendingPathVariable, file.getFullPathName());
     juce::ChildProcess deletion;
-    deletion.start ("cmd.exe /v:on /c ping 127.0.0.1 -n 2 > NUL & del \"!ORVANE_PENDING_PATH!\"", hiddenOutput);
+    deletion.start ("cmd.exe /v:on /c for /l %i in (1,1,120) do @(ping 127.0.0.1 -n 2 > NUL"
+                    " & if exist \"!ORVANE_PENDING_PATH!\" (del \"!ORVANE_PENDING_PATH!\") else exit)",
+                    hiddenOutput);
 }
 
 void removeFolderLater (const juce::File& folder)

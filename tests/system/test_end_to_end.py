@@ -1,0 +1,166 @@
+"""Install, start, uninstall and clean up through the real window of one build
+(INSTALLER_BUILD), clicking it with xdotool on a private Xvfb display and checking the result
+with tools of its own: the file system, `wine reg query` and `lnkinfo` for the Windows build,
+the freedesktop entries for the Linux build.
+"""
+
+import glob
+import os
+import subprocess
+import time
+import unittest
+
+import launchers
+import support
+
+PANEL = 1  # the panel's offset inside the window
+ACTION_BUTTON = (PANEL + 300, PANEL + 250)
+UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\OrvanePluvex"
+
+
+class LinuxPlaces:
+    def __init__(self, launcher):
+        home = launcher.environment["HOME"]
+        data = launcher.environment["XDG_DATA_HOME"]
+        self.vst3 = os.path.join(home, ".vst3")
+        self.standalone = os.path.join(data, "Orvane Audio Systems", "Orvane Pluvex")
+        self.application = os.path.join(self.standalone, "Orvane Pluvex")
+        self.uninstaller = os.path.join(self.standalone, "Uninstall Orvane Pluvex")
+        self.shortcuts = [os.path.join(home, "Desktop", "Orvane Pluvex.desktop"),
+                          os.path.join(data, "applications", "Orvane Audio Systems", "Orvane Pluvex.desktop")]
+        self.entry = os.path.join(data, "applications", "orvane-pluvex-uninstall.desktop")
+        self.launcher = launcher
+
+    def is_registered(self):
+        return os.path.isfile(self.entry)
+
+    def start_uninstaller(self):
+        return self.launcher.start(["--uninstall"], executable=self.uninstaller)
+
+
+class WindowsPlaces:
+    def __init__(self, launcher):
+        prefix = launcher.prefix
+        self.vst3 = prefix.unix_path(r"C:\Program Files\Common Files\VST3")
+        self.standalone = prefix.unix_path(r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex")
+        self.application = os.path.join(self.standalone, "Orvane Pluvex.exe")
+        self.uninstaller = os.path.join(self.standalone, "Uninstall Orvane Pluvex.exe")
+        users = prefix.drive_c("users")
+        user = [name for name in os.listdir(users) if name.lower() not in ("public", "default")][0]
+        self.shortcuts = [os.path.join(users, user, "Desktop", "Orvane Pluvex.lnk"),
+                          os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                                       "Programs", "Orvane Audio Systems", "Orvane Pluvex.lnk")]
+        self.launcher = launcher
+
+    def is_registered(self):
+        return self.launcher.prefix.run(["reg", "query", UNINSTALL_KEY], capture_output=True).returncode == 0
+
+    def registry_values(self):
+        output = self.launcher.prefix.run(["reg", "query", UNINSTALL_KEY], capture_output=True, text=True).stdout
+        values = {}
+        for line in output.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[1] == "REG_SZ":
+                values[parts[0]] = parts[2]
+        return values
+
+    def start_uninstaller(self):
+        return self.launcher.prefix.start([r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex\Uninstall Orvane Pluvex.exe",
+                                           "--uninstall"])
+
+
+def bright_pixels(display, window, area):
+    """How many near-white pixels the window shows inside `area` (x, y, width, height)."""
+    wx, wy, _, _ = support.window_geometry(display, window)
+    shot = support.Screenshot(display)
+    x0, y0, w, h = area
+    return sum(1 for x in range(wx + x0, wx + x0 + w) for y in range(wy + y0, wy + y0 + h)
+               if min(shot.pixel(x, y)) > 200)
+
+
+BROWSE_BUTTON = (PANEL + 551, PANEL + 86, 28, 23)
+LAUNCH_TOGGLE = (PANEL + 176, PANEL + 191, 248, 28)
+
+
+class EndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.display = support.Xvfb()
+        self.addCleanup(self.display.close)
+        self.launcher = launchers.make_launcher(self.display.display)
+        self.addCleanup(self.launcher.close)
+        self.windows = launchers.is_windows_build()
+        self.places = (WindowsPlaces if self.windows else LinuxPlaces)(self.launcher)
+
+    def wait_for(self, condition, what, timeout=20):
+        self.assertTrue(support.wait_until(condition, timeout), f"{what} within {timeout} s")
+
+    def start(self, process):
+        self.addCleanup(support.stop, process)
+        window = support.wait_for_window(self.display.display, support.INSTALLER_WINDOW_NAME, 60)
+        support.wait_until(lambda: False, 1)  # the first paint
+        return process, window
+
+    def test_install_start_uninstall_and_clean_up(self):
+        display = self.display.display
+        places = self.places
+
+        # Install.
+        installer, window = self.start(self.launcher.start())
+        self.assertGreater(bright_pixels(display, window, BROWSE_BUTTON), 0, "the browse button shows")
+        support.click(display, window, *ACTION_BUTTON)
+
+        self.wait_for(lambda: os.path.isfile(os.path.join(places.vst3, "Orvane Pluvex.vst3")), "the plug-in")
+        self.wait_for(lambda: all(os.path.isfile(s) for s in places.shortcuts), "both shortcuts")
+        self.assertTrue(os.path.isfile(places.application))
+        with open(places.uninstaller, "rb") as copy, open(support.build_path("INSTALLER_EXE"), "rb") as original:
+            self.assertEqual(copy.read(), original.read(), "the uninstaller is the installer itself")
+        self.assertTrue(places.is_registered())
+        if self.windows:
+            self.check_windows_entry_and_shortcuts()
+
+        # The finished layout: the path rows have gone and the launch toggle shows.
+        self.wait_for(lambda: bright_pixels(display, window, BROWSE_BUTTON) == 0, "the path rows to go", 10)
+        self.wait_for(lambda: bright_pixels(display, window, LAUNCH_TOGGLE) > 0, "the launch toggle to show", 10)
+
+        # Finish starts the application and ends the installer.
+        support.click(display, window, *ACTION_BUTTON)
+        self.assertEqual(support.wait_for_exit(installer, 20), 0)
+        application_window = support.wait_for_window(display, "Orvane Pluvex", 60)
+
+        # The installed uninstaller ends the application and removes everything.
+        uninstaller, window = self.start(places.start_uninstaller())
+        support.click(display, window, *ACTION_BUTTON)
+
+        self.wait_for(lambda: not support.find_windows(display, "Orvane Pluvex"), "the application to end")
+        self.wait_for(lambda: not os.path.exists(places.application), "the application file to go")
+        self.wait_for(lambda: not any(os.path.exists(s) for s in places.shortcuts), "the shortcuts to go")
+        self.assertFalse(places.is_registered())
+        self.assertFalse(os.path.exists(os.path.join(places.vst3, "Orvane Pluvex.vst3")))
+        self.assertTrue(os.path.isfile(places.uninstaller), "the uninstaller stays until Finish")
+        del application_window
+
+        # Finish removes the installation folder about a second later; its parent stays.
+        support.click(display, window, *ACTION_BUTTON)
+        self.assertEqual(support.wait_for_exit(uninstaller, 20), 0)
+        finished = time.monotonic()
+        self.wait_for(lambda: not os.path.exists(places.standalone), "the installation folder to go", 3)
+        self.assertLess(time.monotonic() - finished, 3.5)
+        self.assertTrue(os.path.isdir(os.path.dirname(places.standalone)))
+        self.assertEqual([f for f in os.listdir(places.vst3) if "Orvane" in f], [])
+
+    def check_windows_entry_and_shortcuts(self):
+        folder = r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex"
+        values = self.places.registry_values()
+        self.assertEqual(values.get("DisplayName"), "Orvane Pluvex")
+        self.assertEqual(values.get("Publisher"), "Orvane Audio Systems")
+        self.assertEqual(values.get("UninstallString"), f'"{folder}\\Uninstall Orvane Pluvex.exe" --uninstall')
+        self.assertEqual(values.get("DisplayIcon"), f"{folder}\\Orvane Pluvex.exe,0")
+
+        for shortcut in self.places.shortcuts:
+            info = subprocess.run(["lnkinfo", shortcut], capture_output=True, text=True, timeout=30).stdout
+            self.assertIn(f"{folder}\\Orvane Pluvex.exe", info, shortcut)
+            self.assertIn(f"Working directory\t\t: {folder}", info, shortcut)
+
+
+if __name__ == "__main__":
+    unittest.main()
