@@ -17,4 +17,7 @@ namespace TestEnvironment
 
     /** Whether the system would run `file` as a program. */
     bool isExecutable (const juce::File& file);
+
+    /** How many files, handles and the like this process holds open now. */
+    int openHandleCount();
 }

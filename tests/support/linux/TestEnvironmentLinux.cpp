@@ -57,4 +57,9 @@ bool isExecutable (const juce::File& file)
     return access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
 }
 
+int openHandleCount()
+{
+    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
+}
+
 } // namespace TestEnvironment

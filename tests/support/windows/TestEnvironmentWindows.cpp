@@ -1,5 +1,7 @@
 #include "../TestEnvironment.h"
 
+#include <windows.h>
+
 namespace TestEnvironment
 {
 
@@ -17,6 +19,13 @@ std::shared_ptr<void> preventDeletion (const juce::File& file)
 bool isExecutable (const juce::File& file)
 {
     return file.existsAsFile();
+}
+
+int openHandleCount()
+{
+    DWORD count = 0;
+    GetProcessHandleCount (GetCurrentProcess(), &count);
+    return (int) count;
 }
 
 } // namespace TestEnvironment
