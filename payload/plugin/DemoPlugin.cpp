@@ -3,13 +3,8 @@
     one exported function. It carries no VST3 factory, so a host that scans it skips it.
 */
 
-#if defined (_WIN32)
- #define DEMO_EXPORT extern "C" __declspec (dllexport)
-#else
- #define DEMO_EXPORT extern "C" __attribute__ ((visibility ("default")))
-#endif
-
-DEMO_EXPORT const char* orvanePluvexDemoDescription()
+// Exported as it stands: shared libraries export every function by default on both systems.
+extern "C" const char* orvanePluvexDemoDescription()
 {
     return "Orvane Pluvex demo plug-in by Orvane Audio Systems";
 }

@@ -4,11 +4,6 @@
 #include "ModeSelection.h"
 #include "../platform/Platform.h"
 
-OrvaneInstallerApplication::~OrvaneInstallerApplication()
-{
-    mainWindow = nullptr;
-}
-
 const juce::String OrvaneInstallerApplication::getApplicationName()     { return ApplicationInfo::name; }
 const juce::String OrvaneInstallerApplication::getApplicationVersion()  { return ApplicationInfo::version; }
 bool OrvaneInstallerApplication::moreThanOneInstanceAllowed()           { return false; }

@@ -7,7 +7,7 @@ class OrvaneInstallerApplication  : public juce::JUCEApplication
 {
 public:
     OrvaneInstallerApplication() = default;
-    ~OrvaneInstallerApplication() override;
+    ~OrvaneInstallerApplication() override = default;
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;

@@ -25,35 +25,12 @@ InstallPlaces InstallerComponent::installPlaces() const
 
 void InstallerComponent::performInstall()
 {
-    const auto outcome = InstallerEngine::install (installPlaces(), InstallerPayloads::embedded());
-
-    if (! outcome.succeeded)
-    {
-        showStatus (outcome.message, juce::Colours::red);
-        return;
-    }
-
-    showStatus (outcome.message, juce::Colours::green);
-    isFinished = true;
-    actionButton.setButtonText ("Finish");
-    showFinishedLayout (true);
+    showOutcome (InstallerEngine::install (installPlaces(), InstallerPayloads::embedded()), true);
 }
 
 void InstallerComponent::performUninstall()
 {
-    const auto outcome = InstallerEngine::uninstall (installPlaces());
-
-    if (! outcome.succeeded)
-    {
-        // Nothing is finished: the button stays and runs the uninstall again.
-        showStatus (outcome.message, juce::Colours::red);
-        return;
-    }
-
-    showStatus (outcome.message, juce::Colours::green);
-    isFinished = true;
-    actionButton.setButtonText ("Finish");
-    showFinishedLayout (false);
+    showOutcome (InstallerEngine::uninstall (installPlaces()), false);
 }
 
 void InstallerComponent::performFinish()
@@ -81,16 +58,20 @@ void InstallerComponent::chooseVst3Folder()
                           });
 }
 
-void InstallerComponent::showStatus (const juce::String& message, juce::Colour colour)
+void InstallerComponent::showOutcome (const ProcedureOutcome& outcome, bool offerLaunch)
 {
-    statusLabel.setText (message, juce::dontSendNotification);
-    statusLabel.setColour (juce::Label::textColourId, colour);
-}
+    statusLabel.setText (outcome.message, juce::dontSendNotification);
+    statusLabel.setColour (juce::Label::textColourId, outcome.succeeded ? juce::Colours::green : juce::Colours::red);
 
-void InstallerComponent::showFinishedLayout (bool showLaunchToggle)
-{
+    // A failure leaves everything as it was, so the button runs the same procedure again.
+    if (! outcome.succeeded)
+        return;
+
+    isFinished = true;
+    actionButton.setButtonText ("Finish");
+
     for (auto* c : pathRowComponents())
         c->setVisible (false);
 
-    launchToggle.setVisible (showLaunchToggle);
+    launchToggle.setVisible (offerLaunch);
 }

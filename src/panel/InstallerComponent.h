@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 struct InstallPlaces;
+struct ProcedureOutcome;
 
 /** Encoded picture data that the panel tiles behind everything; it must outlive the panel. */
 struct BackgroundPicture
@@ -37,8 +38,7 @@ public:
     void chooseVst3Folder();
 
 private:
-    void showStatus (const juce::String& message, juce::Colour colour);
-    void showFinishedLayout (bool showLaunchToggle);
+    void showOutcome (const ProcedureOutcome&, bool offerLaunch);
     InstallPlaces installPlaces() const;
     std::array<juce::Component*, 7> pathRowComponents();
 
