@@ -208,8 +208,6 @@ class Screenshot:
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])
 
-    def save_png(self, display, path):
-        subprocess.run(["import", "-window", "root", path], env=x_env(display), timeout=30, check=True)
 
 
 def send_close_request(display, window):

@@ -4,7 +4,6 @@ with tools of its own: the file system, `wine reg query` and `lnkinfo` for the W
 the freedesktop entries for the Linux build.
 """
 
-import glob
 import os
 import subprocess
 import time
@@ -125,7 +124,7 @@ class EndToEnd(unittest.TestCase):
         # Finish starts the application and ends the installer.
         support.click(display, window, *ACTION_BUTTON)
         self.assertEqual(support.wait_for_exit(installer, 20), 0)
-        application_window = support.wait_for_window(display, "Orvane Pluvex", 60)
+        support.wait_for_window(display, "Orvane Pluvex", 60)
 
         # The installed uninstaller ends the application and removes everything.
         uninstaller, window = self.start(places.start_uninstaller())
@@ -137,7 +136,6 @@ class EndToEnd(unittest.TestCase):
         self.assertFalse(places.is_registered())
         self.assertFalse(os.path.exists(os.path.join(places.vst3, "Orvane Pluvex.vst3")))
         self.assertTrue(os.path.isfile(places.uninstaller), "the uninstaller stays until Finish")
-        del application_window
 
         # Finish removes the installation folder about a second later; its parent stays.
         support.click(display, window, *ACTION_BUTTON)
