@@ -123,12 +123,13 @@ ProcedureOutcome uninstall (const InstallPlaces& places)
 }
 
 //==============================================================================
-void finishInstall (bool launchApplication, const juce::File& standaloneFolder)
+bool finishInstall (bool launchApplication, const juce::File& standaloneFolder)
 {
     const auto applicationFile = standaloneFolder.getChildFile (Platform::applicationFileName());
 
-    if (launchApplication && applicationFile.existsAsFile())
-        Platform::launchApplication (applicationFile);
+    // Windows would open a folder of that name in Explorer.
+    return launchApplication && applicationFile.existsAsFile()
+        && Platform::launchApplication (applicationFile);
 }
 
 void finishUninstall (const juce::File& standaloneFolder)

@@ -36,8 +36,10 @@ namespace InstallerEngine
     */
     ProcedureOutcome uninstall (const InstallPlaces& places);
 
-    /** After an install: starts the installed application if asked to. */
-    void finishInstall (bool launchApplication, const juce::File& standaloneFolder);
+    /** After an install: starts the installed application if asked to and if it is there.
+        Returns true if the application was started.
+    */
+    bool finishInstall (bool launchApplication, const juce::File& standaloneFolder);
 
     /** After an uninstall: removes the standalone folder about a second later. */
     void finishUninstall (const juce::File& standaloneFolder);

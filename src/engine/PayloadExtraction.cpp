@@ -52,7 +52,8 @@ namespace
 
         out.flush();
 
-        if (out.getStatus().failed())
+        // JUCE's flush does not report a short final write, as when the disk fills up.
+        if (out.getStatus().failed() || partial.getSize() != written)
             return ExtractionResult::writeFailed;
 
         // An inflate error ends the stream early, so a short entry is a damaged one too.

@@ -5,6 +5,18 @@ TEST_F (EngineFixture, FiftyInstallsAndUninstallsLeaveNothingBehind)
     const auto downloads = places.runningExecutable.getParentDirectory();
     int handlesAfterFirstCycle = 0;
 
+    {
+        // A count that misses files held open would let any leak pass.
+        const auto before = TestEnvironment::openHandleCount();
+        std::vector<std::unique_ptr<juce::FileInputStream>> held;
+
+        for (int i = 0; i < 20; ++i)
+            held.push_back (std::make_unique<juce::FileInputStream> (places.runningExecutable));
+
+        if (before < 0 || TestEnvironment::openHandleCount() < before + 20)
+            GTEST_SKIP() << "this system does not tell how many handles a process holds";
+    }
+
     for (int cycle = 1; cycle <= 50; ++cycle)
     {
         // Each uninstall deletes the program that ran it, so every cycle runs a fresh copy.
@@ -35,18 +47,19 @@ TEST_F (EngineFixture, FiftyInstallsAndUninstallsLeaveNothingBehind)
 TEST_F (EngineFixture, InstallWhileTheApplicationRunsNeverReportsAHalfReplacedApplication)
 {
     const auto application = startStandInApplication();
+    auto busy = TestEnvironment::holdAsRunningProgram (applicationFile());
     juce::MemoryBlock runningProgram;
     applicationFile().loadFileAsData (runningProgram);
 
     const auto outcome = install();
 
-    // Linux replaces a running program's file; Windows refuses. Either way the file is whole
-    // and the status says which happened.
     juce::MemoryBlock afterwards;
     applicationFile().loadFileAsData (afterwards);
+    busy.reset();
 
-    if (outcome.succeeded)
+    if (TestEnvironment::replacesRunningPrograms())
     {
+        EXPECT_TRUE (outcome.succeeded) << outcome.message;
         EXPECT_EQ (afterwards, expectedContent (InstallerPayloads::embedded().standalone));
     }
     else
@@ -56,6 +69,11 @@ TEST_F (EngineFixture, InstallWhileTheApplicationRunsNeverReportsAHalfReplacedAp
     }
 
     EXPECT_TRUE (application->isRunning()) << "the running application is not disturbed";
-    EXPECT_EQ (places.standaloneFolder.getChildFile (applicationFile().getFileName() + ".partial").exists(), false);
+
+    // Nothing beside the application, its start marker and, after a success, the uninstaller.
+    for (const auto& file : places.standaloneFolder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        if (file != applicationFile() && file != startedMarker() && ! (outcome.succeeded && file == uninstallerFile()))
+            ADD_FAILURE() << "left behind: " << file.getFullPathName();
+
     Platform::stopRunningApplication (applicationFile());
 }

@@ -4,11 +4,11 @@ TEST_F (EngineFixture, FinishAfterInstallStartsTheApplicationOnlyWhenAsked)
 {
     placeStandInApplication();
 
-    InstallerEngine::finishInstall (false, places.standaloneFolder);
+    EXPECT_FALSE (InstallerEngine::finishInstall (false, places.standaloneFolder));
     juce::Thread::sleep (1000);
     EXPECT_FALSE (startedMarker().exists());
 
-    InstallerEngine::finishInstall (true, places.standaloneFolder);
+    EXPECT_TRUE (InstallerEngine::finishInstall (true, places.standaloneFolder));
     EXPECT_TRUE (waitFor ([this] { return startedMarker().existsAsFile(); }, 10000));
 
     Platform::stopRunningApplication (applicationFile());
@@ -16,13 +16,11 @@ TEST_F (EngineFixture, FinishAfterInstallStartsTheApplicationOnlyWhenAsked)
 
 TEST_F (EngineFixture, FinishAfterInstallWithoutTheApplicationStartsNothing)
 {
-    ASSERT_TRUE (places.standaloneFolder.createDirectory());
-    ASSERT_TRUE (applicationFile().createDirectory()) << "a folder of that name is no application either";
+    // Started anyway, a folder of the application's name would open in Windows' Explorer.
+    ASSERT_TRUE (applicationFile().createDirectory());
 
-    InstallerEngine::finishInstall (true, places.standaloneFolder);
-    InstallerEngine::finishInstall (true, root.getChildFile ("missing"));
-    juce::Thread::sleep (500);
-    EXPECT_TRUE (applicationFile().isDirectory());
+    EXPECT_FALSE (InstallerEngine::finishInstall (true, places.standaloneFolder)) << "a folder of the application's name";
+    EXPECT_FALSE (InstallerEngine::finishInstall (true, root.getChildFile ("missing"))) << "a missing standalone folder";
 }
 
 TEST_F (EngineFixture, FinishAfterUninstallRemovesTheStandaloneFolderAboutASecondLater)

@@ -192,3 +192,26 @@ TEST_F (EngineFixture, InstallSucceedsWhenAShortcutCannotBeSaved)
     EXPECT_FALSE (desktopShortcut().exists());
     EXPECT_TRUE (startMenuShortcut().existsAsFile());
 }
+
+TEST_F (EngineFixture, InstallOntoAFullDiskFailsAndLeavesNoHalfFile)
+{
+    // Every file stops growing after its first few kilobytes, as on a disk that is full.
+    const auto fullDisk = TestEnvironment::limitFileSize (4096);
+
+    if (fullDisk == nullptr)
+        GTEST_SKIP() << "this system cannot limit the size of the files a process writes";
+
+    {
+        const juce::MemoryBlock block (65536, true);
+        juce::FileOutputStream probe (root.getChildFile ("probe"));
+        ASSERT_TRUE (probe.openedOk());
+        ASSERT_FALSE (probe.write (block.getData(), block.getSize())) << "the limit holds";
+    }
+
+    const auto outcome = install();
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
+    expectNothingUnderTheRealNames (places.vst3Folder);
+    expectNothingUnderTheRealNames (places.standaloneFolder);
+}

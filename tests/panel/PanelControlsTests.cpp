@@ -109,8 +109,15 @@ TEST_P (PanelInEachMode, UsesTheLegacyFonts)
         EXPECT_EQ (c.font.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
     }
 
-    // The default folders were put in after the font was set, so they are drawn in it.
-    EXPECT_FLOAT_EQ (controls.vst3PathEditor().getFont().getHeight(), 14.0f);
+    // An editor's font applies only to text put in after it was set: measure the text itself.
+    for (auto* editor : { &controls.vst3PathEditor(), &controls.standalonePathEditor() })
+    {
+        const auto drawn = editor->getTextBounds ({ 0, editor->getTotalNumChars() }).getBounds();
+        const auto expectedWidth = editor->getFont().getStringWidthFloat (editor->getText());
+
+        EXPECT_NEAR (drawn.getWidth(), expectedWidth, 1.5f) << editor->getText();
+        EXPECT_EQ (drawn.getHeight(), 14);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, PanelInEachMode, testing::Values (

@@ -18,6 +18,21 @@ namespace TestEnvironment
     /** Whether the system would run `file` as a program. */
     bool isExecutable (const juce::File& file);
 
+    /** Keeps `file` from being replaced or written while the object lives, as the system keeps
+        the file of a running program; null where running it already does that.
+    */
+    std::shared_ptr<void> holdAsRunningProgram (const juce::File& file);
+
+    /** Whether the system lets a running program's file be replaced by another (its old
+        content lives on for the running program).
+    */
+    bool replacesRunningPrograms();
+
+    /** Makes every write beyond `bytes` into a file fail, as on a full disk, while the object
+        lives; null where the system has no such limit.
+    */
+    std::shared_ptr<void> limitFileSize (juce::int64 bytes);
+
     /** How many files, handles and the like this process holds open now. */
     int openHandleCount();
 }

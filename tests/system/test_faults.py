@@ -56,7 +56,7 @@ def archive_contents():
     return contents
 
 
-class FaultTests(unittest.TestCase):
+class FaultFixture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = support.Xvfb()
@@ -114,17 +114,41 @@ class FaultTests(unittest.TestCase):
                 self.assertEqual(f.read(), self.contents[name], name)
         self.assertEqual(self.partial_files(), [])
 
-    # --------------------------------------------------------------------------------------
+    def half_files(self):
+        """Files under their real names whose size is not yet that of the archive's entry."""
+        found = []
+        for folder in (self.places.vst3, self.places.standalone):
+            for name in ("Orvane Pluvex.vst3", self.application_name):
+                path = self.installed(folder, name)
+                try:
+                    if os.path.getsize(path) != len(self.contents[name]):
+                        found.append(path)
+                except OSError:
+                    pass
+        return found
+
+
+
+class FaultTests(FaultFixture):
     def test_install_killed_during_extraction_then_run_again(self):
         killed_mid_extraction = False
 
         for _ in range(20):
             process = self.start_runner("install")
-            partials = support.wait_until(self.partial_files, 60, interval=0.0005)
+
+            def snapshot():
+                # Something to look at as soon as a temporary file or a half-written real one
+                # shows, or the install has ended.
+                partials, halves = self.partial_files(), self.half_files()
+                return (partials, halves) if partials or halves or process.poll() is not None else None
+
+            seen = support.wait_until(snapshot, 60, interval=0.0005)
             process.send_signal(signal.SIGKILL)
             process.wait(30)
             process.stdout.close()
-            if partials and self.partial_files():
+            self.assertIsNotNone(seen, "the install neither wrote anything nor ended within a minute")
+            self.assertEqual(seen[1], [], "a file is written under its real name before it is whole")
+            if seen[0] and self.partial_files():
                 killed_mid_extraction = True
                 break
 
@@ -138,26 +162,6 @@ class FaultTests(unittest.TestCase):
         code, message = self.run_runner("install")
         self.assertEqual((code, message), (0, "Installation Successful!"))
         self.assert_installed_exactly()
-
-    def test_install_onto_a_full_disk_fails_and_leaves_no_half_file(self):
-        if os.geteuid() != 0:
-            self.skipTest("mounting a small file system needs root")
-
-        mount_point = tempfile.mkdtemp(prefix="full-disk-")
-        self.addCleanup(shutil.rmtree, mount_point, True)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", mount_point], check=True, timeout=30)
-        self.addCleanup(subprocess.run, ["umount", "-l", mount_point], timeout=30)
-
-        # The standalone folder lies on the small file system; the application does not fit.
-        os.symlink(mount_point, self.installed(self.places.base, "Program Files"))
-
-        code, message = self.run_runner("install")
-
-        self.assertEqual((code, message), (1, "Failed to write files. (Run as Administrator?)"))
-        self.assertFalse(os.path.exists(self.installed(self.places.standalone, self.application_name)))
-        self.assertEqual(self.partial_files(), [])
-        with open(self.installed(self.places.vst3, "Orvane Pluvex.vst3"), "rb") as f:
-            self.assertEqual(f.read(), self.contents["Orvane Pluvex.vst3"], "the plug-in, which fits, is whole")
 
     def test_awkward_paths_install_register_uninstall_and_self_delete_exactly(self):
         for name in AWKWARD_NAMES:
@@ -238,6 +242,30 @@ class FaultTests(unittest.TestCase):
                 pass
         self.assertEqual(len(found), 1, found)
         return found[0]
+
+
+class FullDiskTests(FaultFixture):
+    """Run by a test of its own, so that its skip shows as one."""
+
+    def test_install_onto_a_full_disk_fails_and_leaves_no_half_file(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
+
+        mount_point = tempfile.mkdtemp(prefix="full-disk-")
+        self.addCleanup(shutil.rmtree, mount_point, True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", mount_point], check=True, timeout=30)
+        self.addCleanup(subprocess.run, ["umount", "-l", mount_point], timeout=30)
+
+        # The standalone folder lies on the small file system; the application does not fit.
+        os.symlink(mount_point, self.installed(self.places.base, "Program Files"))
+
+        code, message = self.run_runner("install")
+
+        self.assertEqual((code, message), (1, "Failed to write files. (Run as Administrator?)"))
+        self.assertFalse(os.path.exists(self.installed(self.places.standalone, self.application_name)))
+        self.assertEqual(self.partial_files(), [])
+        with open(self.installed(self.places.vst3, "Orvane Pluvex.vst3"), "rb") as f:
+            self.assertEqual(f.read(), self.contents["Orvane Pluvex.vst3"], "the plug-in, which fits, is whole")
 
 
 if __name__ == "__main__":

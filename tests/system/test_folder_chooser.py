@@ -65,13 +65,13 @@ class FolderChooser(unittest.TestCase):
 
         support.click(self.display.display, self.window, *ACTION_BUTTON)  # Finish
         self.assertEqual(support.wait_for_exit(self.installer, 20), 0)
-        support.wait_until(lambda: support.find_windows(self.display.display, "Orvane Pluvex"), 20)
+        self.assertTrue(support.wait_until(lambda: support.find_windows(self.display.display, "Orvane Pluvex"), 20),
+                        "Finish starts the installed application")
 
         uninstaller = os.path.join(self.launcher.environment["XDG_DATA_HOME"], "Orvane Audio Systems", "Orvane Pluvex",
                                    "Uninstall Orvane Pluvex")
         process = self.launcher.start(["--uninstall"], executable=uninstaller)
         self.addCleanup(support.stop, process)
-        support.wait_until(lambda: not support.find_windows(self.display.display, support.INSTALLER_WINDOW_NAME), 10)
         window = support.wait_for_window(self.display.display, support.INSTALLER_WINDOW_NAME, 60)
         time.sleep(1)
         support.click(self.display.display, window, *ACTION_BUTTON)

@@ -90,6 +90,19 @@ namespace
         "100% %f %u", "it's; a & b | c", "tab\there", "\xc3\xbcn\xc3\xaf\x63\xc3\xb8\x64\xc3\xa9 \xe9\x9f\xb3",
     };
 
+    juce::File findOnPath (const juce::String& program)
+    {
+        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        {
+            const auto candidate = juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile (program);
+
+            if (folder.isNotEmpty() && candidate.existsAsFile() && TestEnvironment::isExecutable (candidate))
+                return candidate;
+        }
+
+        return {};
+    }
+
     class DesktopEntries  : public EngineFixture,
                             public testing::WithParamInterface<const char*> {};
 }
@@ -125,14 +138,18 @@ INSTANTIATE_TEST_SUITE_P (AwkwardFolders, DesktopEntries, testing::ValuesIn (awk
 
 TEST_F (EngineFixture, DesktopEntriesPassTheFreedesktopValidator)
 {
+    // JUCE's ChildProcess reports a program that is not there as started: look for it first.
+    const auto validatorProgram = findOnPath ("desktop-file-validate");
+
+    if (validatorProgram == juce::File())
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+
     ASSERT_TRUE (install().succeeded);
 
     for (const auto& entry : { uninstallEntry(), desktopShortcut(), startMenuShortcut() })
     {
         juce::ChildProcess validator;
-
-        if (! validator.start (juce::StringArray { "desktop-file-validate", entry.getFullPathName() }))
-            GTEST_SKIP() << "desktop-file-validate is not installed";
+        ASSERT_TRUE (validator.start (juce::StringArray { validatorProgram.getFullPathName(), entry.getFullPathName() }));
 
         const auto output = validator.readAllProcessOutput();
         EXPECT_EQ (validator.getExitCode(), 0u) << output;

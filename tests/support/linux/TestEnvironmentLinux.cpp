@@ -1,6 +1,8 @@
 #include "../TestEnvironment.h"
 
+#include <csignal>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,48 @@ std::shared_ptr<void> preventDeletion (const juce::File& file)
 bool isExecutable (const juce::File& file)
 {
     return access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
+}
+
+std::shared_ptr<void> holdAsRunningProgram (const juce::File&)
+{
+    // The kernel refuses to write a running program's file (ETXTBSY) but lets it be replaced.
+    return {};
+}
+
+bool replacesRunningPrograms()
+{
+    return true;
+}
+
+std::shared_ptr<void> limitFileSize (juce::int64 bytes)
+{
+    struct FileSizeLimit
+    {
+        rlimit previous {};
+        void (*previousHandler) (int) = SIG_DFL;
+    };
+
+    auto limit = std::make_shared<FileSizeLimit>();
+
+    if (getrlimit (RLIMIT_FSIZE, &limit->previous) != 0)
+        return {};
+
+    // Ignored, SIGXFSZ no longer ends the process: the write fails with EFBIG instead.
+    limit->previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    auto limited = limit->previous;
+    limited.rlim_cur = (rlim_t) bytes;
+
+    if (setrlimit (RLIMIT_FSIZE, &limited) != 0)
+    {
+        std::signal (SIGXFSZ, limit->previousHandler);
+        return {};
+    }
+
+    return std::shared_ptr<void> (limit.get(), [limit] (void*)
+    {
+        setrlimit (RLIMIT_FSIZE, &limit->previous);
+        std::signal (SIGXFSZ, limit->previousHandler);
+    });
 }
 
 int openHandleCount()

@@ -21,11 +21,89 @@ bool isExecutable (const juce::File& file)
     return file.existsAsFile();
 }
 
+std::shared_ptr<void> holdAsRunningProgram (const juce::File& file)
+{
+    // Windows keeps a running program's file from being replaced; Wine moves it aside
+    // instead. Held open without write or delete sharing, it is as busy as on Windows.
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+
+    return std::shared_ptr<void> (handle, [] (void* h) { CloseHandle (h); });
+}
+
+bool replacesRunningPrograms()
+{
+    return false;
+}
+
+std::shared_ptr<void> limitFileSize (juce::int64)
+{
+    return {};
+}
+
 int openHandleCount()
 {
-    DWORD count = 0;
-    GetProcessHandleCount (GetCurrentProcess(), &count);
-    return (int) count;
+    // GetProcessHandleCount always reports 0 under Wine; the system's handle table does not.
+    struct HandleEntry
+    {
+        void* object;
+        ULONG_PTR processId;
+        ULONG_PTR handleValue;
+        ULONG grantedAccess;
+        USHORT creatorBackTraceIndex;
+        USHORT objectTypeIndex;
+        ULONG handleAttributes;
+        ULONG reserved;
+    };
+
+    struct HandleTable
+    {
+        ULONG_PTR numberOfHandles;
+        ULONG_PTR reserved;
+        HandleEntry handles[1];
+    };
+
+    using QueryFunction = LONG (WINAPI*) (ULONG, void*, ULONG, ULONG*);
+    constexpr ULONG systemExtendedHandleInformation = 64;
+    constexpr auto infoLengthMismatch = (LONG) 0xc0000004;
+
+    const auto query = reinterpret_cast<QueryFunction> (reinterpret_cast<void*> (
+        GetProcAddress (GetModuleHandleW (L"ntdll.dll"), "NtQuerySystemInformation")));
+
+    if (query == nullptr)
+        return -1;
+
+    std::vector<char> buffer (1 << 20);
+
+    for (int attempt = 0;; ++attempt)
+    {
+        ULONG needed = 0;
+        const auto status = query (systemExtendedHandleInformation, buffer.data(), (ULONG) buffer.size(), &needed);
+
+        if (status == infoLengthMismatch && attempt < 8)
+        {
+            buffer.resize (std::max ((size_t) needed + 65536, buffer.size() * 2));
+            continue;
+        }
+
+        if (status < 0)
+            return -1;
+
+        break;
+    }
+
+    const auto* table = reinterpret_cast<const HandleTable*> (buffer.data());
+    const auto self = (ULONG_PTR) GetCurrentProcessId();
+    int count = 0;
+
+    for (ULONG_PTR i = 0; i < table->numberOfHandles; ++i)
+        if (table->handles[i].processId == self)
+            ++count;
+
+    return count;
 }
 
 } // namespace TestEnvironment
