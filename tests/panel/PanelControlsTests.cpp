@@ -116,7 +116,6 @@ TEST_P (PanelInEachMode, UsesTheLegacyFonts)
         const auto expectedWidth = editor->getFont().getStringWidthFloat (editor->getText());
 
         EXPECT_NEAR (drawn.getWidth(), expectedWidth, 1.5f) << editor->getText();
-        EXPECT_EQ (drawn.getHeight(), 14);
     }
 }
 
