@@ -72,8 +72,14 @@ TEST_F (EngineFixture, InstallWhileTheApplicationRunsNeverReportsAHalfReplacedAp
 
     // Nothing beside the application, its start marker and, after a success, the uninstaller.
     for (const auto& file : places.standaloneFolder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        if (file != applicationFile() && file != startedMarker() && ! (outcome.succeeded && file == uninstallerFile()))
-            ADD_FAILURE() << "left behind: " << file.getFullPathName();
+    {
+        // Wine's ReplaceFile, refused, leaves the empty temporary file it made; Windows does not.
+        const auto winesLeftover = file.getFileName().matchesWildcard ("rf*.tmp", true) && file.getSize() == 0;
+
+        if (file != applicationFile() && file != startedMarker() && ! (outcome.succeeded && file == uninstallerFile())
+            && ! winesLeftover)
+            ADD_FAILURE() << "left behind: " << file.getFullPathName() << " (" << file.getSize() << " bytes)";
+    }
 
     Platform::stopRunningApplication (applicationFile());
 }
