@@ -193,16 +193,22 @@ TEST_F (EngineFixture, InstallSucceedsWhenAShortcutCannotBeSaved)
     EXPECT_TRUE (startMenuShortcut().existsAsFile());
 }
 
-TEST_F (EngineFixture, InstallOntoAFullDiskFailsAndLeavesNoHalfFile)
+class FullDisk  : public EngineFixture,
+                 public testing::WithParamInterface<juce::int64> {};
+
+TEST_P (FullDisk, InstallFailsAndLeavesNoHalfFile)
 {
-    // Every file stops growing after its first few kilobytes, as on a disk that is full.
-    const auto fullDisk = TestEnvironment::limitFileSize (4096);
+    const auto plugin = expectedContent (InstallerPayloads::embedded().plugin);
+
+    // Every file stops growing at the limit, as on a disk that is full.
+    const auto fullDisk = TestEnvironment::limitFileSize (GetParam());
 
     if (fullDisk == nullptr)
-        GTEST_SKIP() << "this system cannot limit the size of the files a process writes";
+        GTEST_SKIP() << "no limit of " << GetParam() << " bytes on the size of the files this process writes";
 
     {
-        const juce::MemoryBlock block (65536, true);
+        // Larger than the stream's buffer, so that the write itself reports what happened.
+        const juce::MemoryBlock block ((size_t) std::max (GetParam() + 1, juce::int64 { 1 << 16 }), true);
         juce::FileOutputStream probe (root.getChildFile ("probe"));
         ASSERT_TRUE (probe.openedOk());
         ASSERT_FALSE (probe.write (block.getData(), block.getSize())) << "the limit holds";
@@ -212,6 +218,19 @@ TEST_F (EngineFixture, InstallOntoAFullDiskFailsAndLeavesNoHalfFile)
 
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
-    expectNothingUnderTheRealNames (places.vst3Folder);
+    EXPECT_FALSE (applicationFile().exists()) << "the application does not fit";
+
+    if (pluginFile().exists())
+        EXPECT_EQ (contentOf (pluginFile()), plugin) << "a plug-in that fits is whole";
+
+    for (const auto& file : places.vst3Folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        if (file != pluginFile())
+            ADD_FAILURE() << "left behind: " << file.getFullPathName();
+
     expectNothingUnderTheRealNames (places.standaloneFolder);
 }
+
+// Below the plug-in's size, and above it but below the application's. On Windows the second
+// runs as its own test, started under that limit by tests/support/wine-run.
+INSTANTIATE_TEST_SUITE_P (Limits, FullDisk, testing::Values (juce::int64 { 4096 }, juce::int64 { 1 << 20 }),
+                          [] (const auto& testInfo) { return "Limit" + std::to_string (testInfo.param); });

@@ -39,9 +39,16 @@ bool replacesRunningPrograms()
     return false;
 }
 
-std::shared_ptr<void> limitFileSize (juce::int64)
+std::shared_ptr<void> limitFileSize (juce::int64 bytes)
 {
-    return {};
+    // Windows has no such limit; under Wine, tests/support/wine-run can start the whole
+    // program under the Linux one and says so in TEST_FILE_SIZE_LIMIT.
+    const auto limit = juce::SystemStats::getEnvironmentVariable ("TEST_FILE_SIZE_LIMIT", {});
+
+    if (limit.isEmpty() || limit.getLargeIntValue() != bytes)
+        return {};
+
+    return std::make_shared<juce::int64> (bytes);
 }
 
 int openHandleCount()
