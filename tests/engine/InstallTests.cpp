@@ -138,19 +138,17 @@ TEST_F (EngineFixture, InstallReplacesAnOlderPlugInBundle)
     EXPECT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
-TEST_F (EngineFixture, InstallBlockedByAPlugInInUseStillExtractsTheApplication)
+TEST_F (EngineFixture, InstallThatCannotWriteThePlugInStillExtractsTheApplication)
 {
-    ASSERT_TRUE (places.vst3Folder.createDirectory());
-    ASSERT_TRUE (pluginFile().replaceWithText ("in use"));
-    const auto outcome = [this]
-    {
-        const auto blocker = TestEnvironment::preventDeletion (pluginFile());
-        return install();
-    }();
+    // A file where the VST3 folder should be: nothing can be written below it.
+    ASSERT_TRUE (places.vst3Folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (places.vst3Folder.replaceWithText ("not a folder"));
+
+    const auto outcome = install();
 
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
-    EXPECT_EQ (pluginFile().loadFileAsString(), "in use");
+    EXPECT_EQ (places.vst3Folder.loadFileAsString(), "not a folder");
     EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
     EXPECT_FALSE (uninstallerFile().exists()) << "nothing after the extraction ran";
     EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
