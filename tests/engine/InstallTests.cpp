@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "../support/ZipWriter.h"
 
 namespace
 {
@@ -129,15 +130,26 @@ TEST_F (EngineFixture, InstallOverAReadOnlyApplicationIsDeniedBeforeAnythingIsEx
     EXPECT_TRUE (places.vst3Folder.isDirectory()) << "folders made before the test stay";
 }
 
-TEST_F (EngineFixture, InstallBlockedByAFullFolderNamedLikeThePluginStillExtractsTheApplication)
+TEST_F (EngineFixture, InstallReplacesAnOlderPlugInBundle)
 {
-    ASSERT_TRUE (pluginFile().getChildFile ("Contents").getChildFile ("kept.txt").create());
+    ASSERT_TRUE (pluginFile().getChildFile ("Contents").getChildFile ("old.txt").create());
+
+    EXPECT_TRUE (install().succeeded);
+    EXPECT_FALSE (pluginFile().getChildFile ("Contents").getChildFile ("old.txt").exists());
+    EXPECT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (EngineFixture, InstallThatCannotWriteThePlugInStillExtractsTheApplication)
+{
+    // A file where the VST3 folder should be: nothing can be written below it.
+    ASSERT_TRUE (places.vst3Folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (places.vst3Folder.replaceWithText ("not a folder"));
 
     const auto outcome = install();
 
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
-    EXPECT_TRUE (pluginFile().getChildFile ("Contents").getChildFile ("kept.txt").existsAsFile());
+    EXPECT_EQ (places.vst3Folder.loadFileAsString(), "not a folder");
     EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
     EXPECT_FALSE (uninstallerFile().exists()) << "nothing after the extraction ran";
     EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
@@ -234,3 +246,31 @@ TEST_P (FullDisk, InstallFailsAndLeavesNoHalfFile)
 // runs as its own test, started under that limit by tests/support/wine-run.
 INSTANTIATE_TEST_SUITE_P (Limits, FullDisk, testing::Values (juce::int64 { 4096 }, juce::int64 { 1 << 20 }),
                           [] (const auto& testInfo) { return "Limit" + std::to_string (testInfo.param); });
+
+TEST_F (EngineFixture, InstallRefusesArchivesWithOtherRootsBeforeWritingAnything)
+{
+    const auto application = ZipWriter().add ({ Platform::applicationFileName(), ZipWriter::block ("application"), 0100755 }).build();
+    const auto plugin = ZipWriter().file ("Orvane Pluvex.vst3/Contents/binary", "plug-in").build();
+
+    const struct { const char* what; juce::MemoryBlock plugin, application; } cases[] {
+        { "a second root beside the plug-in",  ZipWriter().file ("Orvane Pluvex.vst3", "plug-in").file ("readme.txt", "x").build(), application },
+        { "a plug-in of another name",         ZipWriter().file ("Other.vst3/Contents/binary", "x").build(), application },
+        { "no application file",               plugin, ZipWriter().file ("lib/helper.so", "x").build() },
+        { "the application as a folder",       plugin, ZipWriter().file (Platform::applicationFileName() + "/x", "x").build() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto outcome = InstallerEngine::install (places, { { c.plugin.getData(), c.plugin.getSize() },
+                                                                 { c.application.getData(), c.application.getSize() } });
+
+        EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.");
+        expectNothingUnderTheRealNames (places.vst3Folder);
+        expectNothingUnderTheRealNames (places.standaloneFolder);
+    }
+
+    // The same archives with the expected roots install.
+    EXPECT_TRUE (InstallerEngine::install (places, { { plugin.getData(), plugin.getSize() },
+                                                     { application.getData(), application.getSize() } }).succeeded);
+}

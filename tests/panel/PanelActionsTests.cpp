@@ -34,8 +34,12 @@ namespace
 
 TEST_F (PanelActions, FailedInstallShowsRedAndTheButtonInstallsAgain)
 {
-    const auto blockedPlugin = juce::File (Platform::defaultVst3Folder()).getChildFile (InstallerEngine::pluginFileName);
-    ASSERT_TRUE (blockedPlugin.getChildFile ("user file.txt").create());
+    // A file where the VST3 folder should be: nothing can be written below it.
+    const juce::File vst3Folder (Platform::defaultVst3Folder());
+    const auto plugin = vst3Folder.getChildFile (InstallerEngine::pluginFileName);
+    vst3Folder.deleteRecursively();
+    ASSERT_TRUE (vst3Folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (vst3Folder.replaceWithText ("not a folder"));
 
     clickMainButton();
 
@@ -45,12 +49,12 @@ TEST_F (PanelActions, FailedInstallShowsRedAndTheButtonInstallsAgain)
     EXPECT_TRUE (controls.vst3PathEditor().isVisible());
     EXPECT_FALSE (controls.launchToggle().isVisible());
 
-    ASSERT_TRUE (blockedPlugin.deleteRecursively());
+    ASSERT_TRUE (vst3Folder.deleteFile());
     clickMainButton();
 
     EXPECT_EQ (controls.statusLabel().getText(), "Installation Successful!");
     EXPECT_EQ (statusColour(), 0xff008000u);
-    EXPECT_TRUE (blockedPlugin.existsAsFile());
+    EXPECT_TRUE (plugin.exists());
 }
 
 TEST_F (PanelActions, SuccessfulInstallLeavesTheFinishedLayout)

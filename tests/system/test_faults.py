@@ -47,12 +47,12 @@ class Places:
 
 
 def archive_contents():
-    """{entry name: bytes} of both embedded archives, read with Python's own ZIP reader."""
-    contents = {}
+    """{file entry name: bytes} of each embedded archive (plug-in first), read with Python's
+    own ZIP reader. A plug-in bundle gives names below "Orvane Pluvex.vst3/"."""
+    contents = []
     for name in ("OrvanePluvex_Payload.zip", "OrvanePluvex_Standalone_Payload.zip"):
         with zipfile.ZipFile(os.path.join(support.build_path("PAYLOAD_DIR"), name)) as archive:
-            for info in archive.infolist():
-                contents[info.filename] = archive.read(info)
+            contents.append({info.filename: archive.read(info) for info in archive.infolist() if not info.is_dir()})
     return contents
 
 
@@ -107,26 +107,38 @@ class FaultFixture(unittest.TestCase):
                 found += [os.path.join(unix, f) for f in os.listdir(unix) if f.endswith(".partial")]
         return found
 
+    def root_is_whole(self, folder, root):
+        """Whether the archive's file or bundle `root` lies complete in `folder` (Unix path)."""
+        for contents in self.contents:
+            for name, data in contents.items():
+                if name.split("/")[0] == root:
+                    path = os.path.join(folder, *name.split("/"))
+                    if not os.path.isfile(path):
+                        return False
+                    with open(path, "rb") as f:
+                        if f.read() != data:
+                            return False
+        return True
+
     def assert_installed_exactly(self, vst3=None):
-        for folder, name in ((vst3 or self.places.vst3, "Orvane Pluvex.vst3"),
-                             (self.places.standalone, self.application_name)):
-            with open(self.installed(folder, name), "rb") as f:
-                self.assertEqual(f.read(), self.contents[name], name)
+        for folder, contents in ((vst3 or self.places.vst3, self.contents[0]),
+                                 (self.places.standalone, self.contents[1])):
+            for name in {n.split("/")[0] for n in contents}:
+                self.assertTrue(self.root_is_whole(self.installed(folder), name), name)
         self.assertEqual(self.partial_files(), [])
 
     def half_files(self):
         """Files under their real names whose size is not yet that of the archive's entry."""
         found = []
-        for folder in (self.places.vst3, self.places.standalone):
-            for name in ("Orvane Pluvex.vst3", self.application_name):
-                path = self.installed(folder, name)
+        for folder, contents in ((self.places.vst3, self.contents[0]), (self.places.standalone, self.contents[1])):
+            for name, data in contents.items():
+                path = self.installed(folder, *name.split("/"))
                 try:
-                    if os.path.getsize(path) != len(self.contents[name]):
+                    if os.path.isfile(path) and os.path.getsize(path) != len(data):
                         found.append(path)
                 except OSError:
                     pass
         return found
-
 
 
 class FaultTests(FaultFixture):
@@ -157,7 +169,7 @@ class FaultTests(FaultFixture):
         # What was cut short never appears under its real name.
         for partial in self.partial_files():
             final = partial[:-len(".partial")]
-            self.assertFalse(os.path.exists(final) and os.path.getsize(final) != len(self.contents[os.path.basename(final)]))
+            self.assertFalse(os.path.exists(final) and not self.root_is_whole(os.path.dirname(final), os.path.basename(final)))
 
         code, message = self.run_runner("install")
         self.assertEqual((code, message), (0, "Installation Successful!"))
@@ -213,8 +225,7 @@ class FaultTests(FaultFixture):
         self.assertTrue(support.wait_until(lambda: os.path.isfile(uninstaller), 30), "the first install completes")
         self.assertEqual(support.find_windows(display, support.INSTALLER_WINDOW_NAME), [window])
         self.assertIsNone(process.poll())
-        with open(os.path.join(vst3, "Orvane Pluvex.vst3"), "rb") as f:
-            self.assertEqual(f.read(), self.contents["Orvane Pluvex.vst3"])
+        self.assertTrue(self.root_is_whole(vst3, "Orvane Pluvex.vst3"))
 
     def launcher_places(self):
         if self.windows:
@@ -264,8 +275,8 @@ class FullDiskTests(FaultFixture):
         self.assertEqual((code, message), (1, "Failed to write files. (Run as Administrator?)"))
         self.assertFalse(os.path.exists(self.installed(self.places.standalone, self.application_name)))
         self.assertEqual(self.partial_files(), [])
-        with open(self.installed(self.places.vst3, "Orvane Pluvex.vst3"), "rb") as f:
-            self.assertEqual(f.read(), self.contents["Orvane Pluvex.vst3"], "the plug-in, which fits, is whole")
+        self.assertTrue(self.root_is_whole(self.installed(self.places.vst3), "Orvane Pluvex.vst3"),
+                        "the plug-in, which fits, is whole")
 
 
 if __name__ == "__main__":
