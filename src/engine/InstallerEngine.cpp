@@ -40,6 +40,25 @@ namespace
         return uninstaller.getSize() == runningExecutable.getSize();
     }
 
+    /** What the archive's files take once extracted, as its central directory states it. */
+    juce::int64 extractedSize (const Payload& payload)
+    {
+        juce::MemoryInputStream stream (payload.data, payload.size, false);
+        juce::ZipFile archive (stream);
+        juce::int64 total = 0;
+
+        for (int i = 0; i < archive.getNumEntries(); ++i)
+            total += archive.getEntry (i)->uncompressedSize;
+
+        return total;
+    }
+
+    Platform::UninstallEntryDetails entryDetails (const InstallerPayloads& payloads, const juce::File& uninstaller)
+    {
+        return { productVersion,
+                 extractedSize (payloads.plugin) + extractedSize (payloads.standalone) + uninstaller.getSize() };
+    }
+
     void createDirectoryIfMissing (const juce::File& folder)
     {
         if (! folder.exists())
@@ -73,8 +92,10 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
         return failure ("Failed to write files. (Run as Administrator?)");
 
     // Without the uninstaller and its entry the product could not be removed again.
-    if (! copyUninstaller (places.runningExecutable, places.standaloneFolder.getChildFile (Platform::uninstallerFileName()))
-        || ! Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder))
+    const auto uninstaller = places.standaloneFolder.getChildFile (Platform::uninstallerFileName());
+
+    if (! copyUninstaller (places.runningExecutable, uninstaller)
+        || ! Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, entryDetails (payloads, uninstaller)))
         return failure ("Error: Could not register the uninstaller. (Run as Administrator?)");
 
     // A shortcut that cannot be saved costs the user nothing that matters.

@@ -27,6 +27,9 @@ namespace InstallerEngine
     /** The plug-in's file name in the VST3 folder, the same on every system. */
     inline const juce::String pluginFileName { "Orvane Pluvex.vst3" };
 
+    /** The version of the product that the payloads hold, as the list of installed programs shows it. */
+    inline const juce::String productVersion { "1.0.0" };
+
     /** Extracts both payloads, copies the uninstaller, registers it and creates the shortcuts. */
     ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads);
 
