@@ -12,11 +12,23 @@ struct InstallPlaces
     juce::File runningExecutable;   // copied as the uninstaller; deleted after an uninstall
 };
 
+/** Why a procedure failed, for callers that act on the kind rather than the text. */
+enum class FailureKind
+{
+    unspecified,
+    damagedInstaller,   // a payload is missing or broken
+    accessDenied,       // no right to write where the install goes
+    writeFailed,        // extracting a file failed
+    registrationFailed, // the uninstaller or its entry could not be put in place
+    fileInUse           // the uninstall could not delete a file
+};
+
 /** How a procedure ended, and the text for the status line. */
 struct ProcedureOutcome
 {
     bool succeeded = false;
     juce::String message;
+    FailureKind failureKind = FailureKind::unspecified;
 };
 
 /** The install, uninstall and finish procedures. They take everything they work on as
