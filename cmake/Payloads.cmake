@@ -34,6 +34,7 @@ function(pack_payload archive entryName mode vendorFile demoTarget)
         set(input "$<TARGET_FILE:${demoTarget}>")
         set(inputDependency ${demoTarget})
     endif()
+    sign_payload_input(input inputDependency "${archive}" "${entryName}")
 
     add_custom_command(OUTPUT "${payloadFolder}/${archive}"
         COMMAND "${PAYLOAD_PYTHON}" "${payloadTool}" pack "${input}" "${entryName}" ${mode} "${payloadFolder}/${archive}"
