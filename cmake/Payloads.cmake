@@ -24,6 +24,8 @@ file(MAKE_DIRECTORY "${payloadFolder}")
 function(pack_payload archive entryName mode input dependencies)
     set(output "${payloadFolder}/${archive}")
 
+    sign_payload_input(input dependencies "${archive}" "${entryName}")
+
     add_custom_command(OUTPUT "${output}"
         COMMAND "${PAYLOAD_PYTHON}" "${payloadTool}" pack "${input}" "${entryName}" ${mode} "${output}" ${ARGN}
         DEPENDS ${dependencies} "${payloadTool}"

@@ -2,20 +2,45 @@
 
 #include "ApplicationInfo.h"
 #include "ModeSelection.h"
+#include "SilentRun.h"
 #include "../platform/Platform.h"
 
 const juce::String OrvaneInstallerApplication::getApplicationName()     { return ApplicationInfo::name; }
 const juce::String OrvaneInstallerApplication::getApplicationVersion()  { return ApplicationInfo::version; }
-bool OrvaneInstallerApplication::moreThanOneInstanceAllowed()           { return false; }
+
+bool OrvaneInstallerApplication::moreThanOneInstanceAllowed()
+{
+    // The framework refuses a second start before initialise and exits with the return value
+    // set by then: a silent run must be able to tell a deployment tool that it did nothing.
+    if (isSilentCommandLine (getCommandLineParameterArray()))
+        setApplicationReturnValue (SilentRun::alreadyRunning);
+
+    return false;
+}
 
 void OrvaneInstallerApplication::initialise (const juce::String& commandLine)
 {
+    const auto arguments = getCommandLineParameterArray();
+
+    initialised = true;
+
+    if (isSilentCommandLine (arguments))
+    {
+        setApplicationReturnValue (SilentRun::run (parseSilentOptions (arguments)));
+        quit();
+        return;
+    }
+
     repaintPump = Platform::createRepaintPump();
     mainWindow = std::make_unique<InstallerWindow> (getApplicationName(), isUninstallCommandLine (commandLine));
 }
 
 void OrvaneInstallerApplication::shutdown()
 {
+    // Without initialise the framework has refused this start because another one runs.
+    if (! initialised && isSilentCommandLine (getCommandLineParameterArray()))
+        SilentRun::refuse (parseSilentOptions (getCommandLineParameterArray()));
+
     mainWindow = nullptr;
     repaintPump = nullptr;
 }

@@ -22,4 +22,5 @@ public:
 private:
     std::unique_ptr<InstallerWindow> mainWindow;
     std::unique_ptr<juce::Timer> repaintPump;
+    bool initialised = false;
 };

@@ -17,7 +17,11 @@ namespace InstallerEngine
 
 namespace
 {
-    ProcedureOutcome failure (const juce::String& message)   { return { false, message }; }
+    ProcedureOutcome failure (const juce::String& message, FailureKind kind = FailureKind::unspecified)
+    {
+        return { false, message, kind };
+    }
+
     ProcedureOutcome success (const juce::String& message)   { return { true, message }; }
 
     const juce::String damagedMessage { "Error: The installer is damaged. Please download it again." };
@@ -64,6 +68,25 @@ namespace
             && std::any_of (applicationRoots->begin(), applicationRoots->end(), isApplication);
     }
 
+    /** What the archive's files take once extracted, as its central directory states it. */
+    juce::int64 extractedSize (const Payload& payload)
+    {
+        juce::MemoryInputStream stream (payload.data, payload.size, false);
+        juce::ZipFile archive (stream);
+        juce::int64 total = 0;
+
+        for (int i = 0; i < archive.getNumEntries(); ++i)
+            total += archive.getEntry (i)->uncompressedSize;
+
+        return total;
+    }
+
+    Platform::UninstallEntryDetails entryDetails (const InstallerPayloads& payloads, const juce::File& uninstaller)
+    {
+        return { productVersion,
+                 extractedSize (payloads.plugin) + extractedSize (payloads.standalone) + uninstaller.getSize() };
+    }
+
     void createDirectoryIfMissing (const juce::File& folder)
     {
         if (! folder.exists())
@@ -75,7 +98,7 @@ namespace
 ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads)
 {
     if (payloads.plugin.data == nullptr || payloads.standalone.data == nullptr)
-        return failure ("Error: Payload not found in installer!");
+        return failure ("Error: Payload not found in installer!", FailureKind::damagedInstaller);
 
     createDirectoryIfMissing (places.vst3Folder);
     createDirectoryIfMissing (places.standaloneFolder);
@@ -84,26 +107,28 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     const auto applicationFile = places.standaloneFolder.getChildFile (Platform::applicationFileName());
 
     if (isReadOnlyFile (pluginFile) || isReadOnlyFile (applicationFile) || ! places.standaloneFolder.hasWriteAccess())
-        return failure ("Error: Access Denied. Please run as Administrator.");
+        return failure ("Error: Access Denied. Please run as Administrator.", FailureKind::accessDenied);
 
     // Decided from both central directories before anything is written.
     if (! hasExpectedRoots (payloads))
-        return failure (damagedMessage);
+        return failure (damagedMessage, FailureKind::damagedInstaller);
 
     // Both archives are extracted whatever the first gave.
     const auto pluginResult = extractPayload (payloads.plugin, places.vst3Folder);
     const auto applicationResult = extractPayload (payloads.standalone, places.standaloneFolder);
 
     if (pluginResult == ExtractionResult::damaged || applicationResult == ExtractionResult::damaged)
-        return failure (damagedMessage);
+        return failure (damagedMessage, FailureKind::damagedInstaller);
 
     if (pluginResult != ExtractionResult::extracted || applicationResult != ExtractionResult::extracted)
-        return failure ("Failed to write files. (Run as Administrator?)");
+        return failure ("Failed to write files. (Run as Administrator?)", FailureKind::writeFailed);
 
     // Without the uninstaller and its entry the product could not be removed again.
-    if (! copyUninstaller (places.runningExecutable, places.standaloneFolder.getChildFile (Platform::uninstallerFileName()))
-        || ! Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder))
-        return failure ("Error: Could not register the uninstaller. (Run as Administrator?)");
+    const auto uninstaller = places.standaloneFolder.getChildFile (Platform::uninstallerFileName());
+
+    if (! copyUninstaller (places.runningExecutable, uninstaller)
+        || ! Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, entryDetails (payloads, uninstaller)))
+        return failure ("Error: Could not register the uninstaller. (Run as Administrator?)", FailureKind::registrationFailed);
 
     // A shortcut that cannot be saved costs the user nothing that matters.
     Platform::createShortcut (applicationFile, places.desktopFolder.getChildFile (Platform::shortcutFileName()));
@@ -133,10 +158,10 @@ ProcedureOutcome uninstall (const InstallPlaces& places)
 
     for (const auto& file : pluginFiles)
         if (file.exists())
-            return failure ("Error: Could not remove the plug-in. Close any program that uses it and try again.");
+            return failure ("Error: Could not remove the plug-in. Close any program that uses it and try again.", FailureKind::fileInUse);
 
     if (applicationFile.exists())
-        return failure ("Error: Could not remove Orvane Pluvex. Close it and try again.");
+        return failure ("Error: Could not remove Orvane Pluvex. Close it and try again.", FailureKind::fileInUse);
 
     places.desktopFolder.getChildFile (Platform::shortcutFileName()).deleteFile();
 

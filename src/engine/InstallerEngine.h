@@ -12,11 +12,23 @@ struct InstallPlaces
     juce::File runningExecutable;   // copied as the uninstaller; deleted after an uninstall
 };
 
+/** Why a procedure failed, for callers that act on the kind rather than the text. */
+enum class FailureKind
+{
+    unspecified,
+    damagedInstaller,   // a payload is missing or broken
+    accessDenied,       // no right to write where the install goes
+    writeFailed,        // extracting a file failed
+    registrationFailed, // the uninstaller or its entry could not be put in place
+    fileInUse           // the uninstall could not delete a file
+};
+
 /** How a procedure ended, and the text for the status line. */
 struct ProcedureOutcome
 {
     bool succeeded = false;
     juce::String message;
+    FailureKind failureKind = FailureKind::unspecified;
 };
 
 /** The install, uninstall and finish procedures. They take everything they work on as
@@ -26,6 +38,9 @@ namespace InstallerEngine
 {
     /** The plug-in's file name in the VST3 folder, the same on every system. */
     inline const juce::String pluginFileName { "Orvane Pluvex.vst3" };
+
+    /** The version of the product that the payloads hold, as the list of installed programs shows it. */
+    inline const juce::String productVersion { "1.0.0" };
 
     /** Extracts both payloads, copies the uninstaller, registers it and creates the shortcuts. */
     ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads);

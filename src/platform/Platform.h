@@ -27,11 +27,19 @@ namespace Platform
     juce::File startMenuFolder();
 
     //==============================================================================
+    /** What the list of installed programs shows besides the product's name and publisher. */
+    struct UninstallEntryDetails
+    {
+        juce::String version;           // the product's version
+        juce::int64 installedBytes = 0; // what the install put on disk
+    };
+
     /** Registers the product in the system's list of installed programs, pointing at the
         uninstaller in `standaloneFolder`, and records the VST3 folder the plug-in went to.
         Returns false if the entry could not be written.
     */
-    bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder);
+    bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder,
+                              const UninstallEntryDetails& details = {});
 
     /** Removes the entry again; an absent entry is no error. */
     void removeUninstallEntry();

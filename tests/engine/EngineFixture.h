@@ -41,6 +41,25 @@ protected:
     juce::File desktopShortcut() const     { return places.desktopFolder.getChildFile (Platform::shortcutFileName()); }
     juce::File startMenuShortcut() const   { return places.startMenuFolder.getChildFile (Platform::shortcutFileName()); }
 
+    /** What an install put on disk, counted file by file. */
+    juce::int64 installedBytes() const
+    {
+        juce::int64 total = 0;
+
+        for (const auto& installed : { pluginFile(), applicationFile(), uninstallerFile() })
+        {
+            if (installed.isDirectory())
+                for (const auto& file : installed.findChildFiles (juce::File::findFiles, true))
+                    total += file.getSize();
+            else
+                total += installed.getSize();
+        }
+
+        return total;
+    }
+
+    static juce::String kibibytes (juce::int64 bytes)   { return juce::String ((bytes + 1023) / 1024); }
+
     ProcedureOutcome install() const       { return InstallerEngine::install (places, InstallerPayloads::embedded()); }
     ProcedureOutcome uninstall() const     { return InstallerEngine::uninstall (places); }
 

@@ -55,12 +55,13 @@ class WindowsPlaces:
         return self.launcher.prefix.run(["reg", "query", UNINSTALL_KEY], capture_output=True).returncode == 0
 
     def registry_values(self):
+        """Each value of the entry as (type, text), the way `reg query` prints it."""
         output = self.launcher.prefix.run(["reg", "query", UNINSTALL_KEY], capture_output=True, text=True).stdout
         values = {}
         for line in output.splitlines():
             parts = line.strip().split(None, 2)
-            if len(parts) == 3 and parts[1] == "REG_SZ":
-                values[parts[0]] = parts[2]
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                values[parts[0]] = (parts[1], parts[2])
         return values
 
     def start_uninstaller(self):
@@ -149,10 +150,19 @@ class EndToEnd(unittest.TestCase):
     def check_windows_entry_and_shortcuts(self):
         folder = r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex"
         values = self.places.registry_values()
-        self.assertEqual(values.get("DisplayName"), "Orvane Pluvex")
-        self.assertEqual(values.get("Publisher"), "Orvane Audio Systems")
-        self.assertEqual(values.get("UninstallString"), f'"{folder}\\Uninstall Orvane Pluvex.exe" --uninstall')
-        self.assertEqual(values.get("DisplayIcon"), f"{folder}\\Orvane Pluvex.exe,0")
+        self.assertEqual(values.get("DisplayName"), ("REG_SZ", "Orvane Pluvex"))
+        self.assertEqual(values.get("Publisher"), ("REG_SZ", "Orvane Audio Systems"))
+        self.assertEqual(values.get("UninstallString"), ("REG_SZ", f'"{folder}\\Uninstall Orvane Pluvex.exe" --uninstall'))
+        self.assertEqual(values.get("DisplayIcon"), ("REG_SZ", f"{folder}\\Orvane Pluvex.exe,0"))
+
+        # What "Apps & features" shows besides: version, size in KiB, location, no repair.
+        installed = sum(os.path.getsize(f) for f in (self.places.application, self.places.uninstaller,
+                                                       os.path.join(self.places.vst3, "Orvane Pluvex.vst3")))
+        self.assertEqual(values.get("DisplayVersion"), ("REG_SZ", "1.0.0"))
+        self.assertEqual(values.get("EstimatedSize"), ("REG_DWORD", hex((installed + 1023) // 1024)))
+        self.assertEqual(values.get("InstallLocation"), ("REG_SZ", folder))
+        self.assertEqual(values.get("NoModify"), ("REG_DWORD", "0x1"))
+        self.assertEqual(values.get("NoRepair"), ("REG_DWORD", "0x1"))
 
         for shortcut in self.places.shortcuts:
             info = subprocess.run(["lnkinfo", shortcut], capture_output=True, text=True, timeout=30).stdout

@@ -9,6 +9,10 @@ namespace
 {
     constexpr auto vst3FolderKey = "X-Orvane-Vst3Folder";
 
+    // The format's own "Version" key names the version of the entry format, not the product's.
+    constexpr auto productVersionKey = "X-Orvane-Version";
+    constexpr auto installedSizeKey = "X-Orvane-InstalledKiB";
+
     juce::File uninstallEntryFile()
     {
         return XdgFolders::applications().getChildFile ("orvane-pluvex-uninstall.desktop");
@@ -40,7 +44,8 @@ namespace
     }
 }
 
-bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder)
+bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder,
+                          const UninstallEntryDetails& details)
 {
     const auto entry = uninstallEntryFile();
 
@@ -49,7 +54,9 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
 
     const auto text = launcherText ("Uninstall Orvane Pluvex", standaloneFolder.getChildFile (uninstallerFileName()), " --uninstall")
                     + "Comment=Orvane Audio Systems\n"
-                    + vst3FolderKey + "=" + DesktopEntryText::escapeValue (vst3Folder.getFullPathName()) + "\n";
+                    + vst3FolderKey + "=" + DesktopEntryText::escapeValue (vst3Folder.getFullPathName()) + "\n"
+                    + productVersionKey + "=" + DesktopEntryText::escapeValue (details.version) + "\n"
+                    + installedSizeKey + "=" + juce::String ((details.installedBytes + 1023) / 1024) + "\n";
 
     return writeEntry (entry, text);
 }

@@ -20,6 +20,17 @@ namespace
                                (DWORD) (std::strlen (bytes) + 1)) == ERROR_SUCCESS;
     }
 
+    bool setDwordValue (HKEY key, const char* name, DWORD number)
+    {
+        return RegSetValueExA (key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*> (&number), sizeof (number)) == ERROR_SUCCESS;
+    }
+
+    /** "Apps & features" shows EstimatedSize in KiB; a part of one counts as a whole. */
+    DWORD kibibytes (juce::int64 bytes)
+    {
+        return (DWORD) juce::jlimit<juce::int64> (0, 0xffffffff, (bytes + 1023) / 1024);
+    }
+
     bool setWideStringValue (HKEY key, const wchar_t* name, const juce::String& text)
     {
         const std::wstring wide (text.toWideCharPointer());
@@ -28,7 +39,8 @@ namespace
     }
 }
 
-bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder)
+bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder,
+                          const UninstallEntryDetails& details)
 {
     HKEY key = nullptr;
 
@@ -44,6 +56,13 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
     written = setStringValue (key, "UninstallString", "\"" + folder + "\\" + uninstallerFileName() + "\" --uninstall") && written;
     written = setStringValue (key, "DisplayIcon", folder + "\\" + applicationFileName() + ",0") && written;
     written = setWideStringValue (key, vst3FolderValueName, vst3Folder.getFullPathName()) && written;
+    written = setStringValue (key, "DisplayVersion", details.version) && written;
+    written = setDwordValue (key, "EstimatedSize", kibibytes (details.installedBytes)) && written;
+    written = setWideStringValue (key, L"InstallLocation", folder) && written;
+
+    // There is nothing to modify or repair: a new install replaces the product.
+    written = setDwordValue (key, "NoModify", 1) && written;
+    written = setDwordValue (key, "NoRepair", 1) && written;
 
     RegCloseKey (key);
     return written;

@@ -157,6 +157,16 @@ TEST_F (EngineFixture, DesktopEntriesPassTheFreedesktopValidator)
     }
 }
 
+TEST_F (EngineFixture, UninstallEntryCarriesTheProductVersionAndWhatTheInstallPutOnDisk)
+{
+    ASSERT_TRUE (install().succeeded);
+
+    const auto text = uninstallEntry().loadFileAsString();
+    EXPECT_EQ (DesktopEntryText::readValue (text, "X-Orvane-Version"), "1.0.0");
+    EXPECT_EQ (DesktopEntryText::readValue (text, "X-Orvane-InstalledKiB"), kibibytes (installedBytes()));
+    EXPECT_EQ (DesktopEntryText::readValue (text, "Version"), juce::String()) << "that key names the format's version";
+}
+
 TEST_F (EngineFixture, ShortcutInAMissingFolderIsNotWritten)
 {
     const auto link = root.getChildFile ("missing").getChildFile ("Orvane Pluvex.desktop");

@@ -52,6 +52,17 @@ namespace
         EXPECT_EQ (value->bytes, text + std::string (1, '\0')) << name;
     }
 
+    void expectDwordValue (const char* name, DWORD number)
+    {
+        const auto value = readValue (name);
+        ASSERT_TRUE (value.has_value()) << name;
+        EXPECT_EQ (value->type, (DWORD) REG_DWORD) << name;
+        ASSERT_EQ (value->bytes.size(), sizeof (DWORD)) << name;
+        DWORD stored = 0;
+        std::memcpy (&stored, value->bytes.data(), sizeof (stored));
+        EXPECT_EQ (stored, number) << name;
+    }
+
     struct ShortcutSettings
     {
         std::wstring path, workingFolder, arguments;
@@ -103,6 +114,32 @@ TEST_F (EngineFixture, UninstallEntryHoldsTheFourValuesForTheStandaloneFolder)
         expectStringValue ("UninstallString", "\"C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex\\Uninstall Orvane Pluvex.exe\" --uninstall");
         expectStringValue ("DisplayIcon", "C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex\\Orvane Pluvex.exe,0");
     }
+}
+
+TEST_F (EngineFixture, UninstallEntryShowsVersionSizeAndLocation)
+{
+    // A part of a KiB counts as a whole one.
+    for (const auto& [bytes, shown] : { std::pair<juce::int64, DWORD> { 0, 0 }, { 1, 1 }, { 5 * 1024, 5 }, { 5 * 1024 + 1, 6 } })
+    {
+        ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, { "2.3.4", bytes }));
+
+        expectStringValue ("DisplayVersion", "2.3.4");
+        expectDwordValue ("EstimatedSize", shown);
+        expectStringValue ("InstallLocation", places.standaloneFolder.getFullPathName().toStdString());
+        expectDwordValue ("NoModify", 1);
+        expectDwordValue ("NoRepair", 1);
+    }
+}
+
+TEST_F (EngineFixture, InstallRegistersTheProductVersionAndWhatItPutOnDisk)
+{
+    ASSERT_TRUE (install().succeeded);
+
+    expectStringValue ("DisplayVersion", "1.0.0");
+    expectDwordValue ("EstimatedSize", (DWORD) kibibytes (installedBytes()).getLargeIntValue());
+
+    ASSERT_TRUE (uninstall().succeeded);
+    EXPECT_FALSE (keyExists()) << "the extra values go with the key";
 }
 
 TEST_F (EngineFixture, UninstallEntryRecordsAnyVst3Folder)

@@ -1,0 +1,95 @@
+#include "SilentRun.h"
+
+#include "../platform/Platform.h"
+
+#include <iostream>
+
+namespace SilentRun
+{
+
+namespace
+{
+    void report (const juce::String& text, const juce::File& log)
+    {
+        std::cout << text << std::endl;
+
+        if (log != juce::File())
+            log.appendText (text + "\n", false, false, "\n");
+    }
+
+    juce::File logFileOf (const SilentOptions& options)
+    {
+        return options.logFile.isNotEmpty() ? juce::File (options.logFile) : juce::File();
+    }
+
+    InstallPlaces defaultPlaces (const SilentOptions& options)
+    {
+        return { juce::File (options.vst3Folder.isNotEmpty() ? options.vst3Folder : Platform::defaultVst3Folder()),
+                 juce::File (Platform::defaultStandaloneFolder()),
+                 Platform::desktopFolder(),
+                 Platform::startMenuFolder(),
+                 juce::File::getSpecialLocation (juce::File::currentExecutableFile) };
+    }
+}
+
+ExitCode exitCodeFor (const ProcedureOutcome& outcome)
+{
+    if (outcome.succeeded)
+        return succeeded;
+
+    switch (outcome.failureKind)
+    {
+        case FailureKind::damagedInstaller:     return damagedInstaller;
+        case FailureKind::accessDenied:         return accessDenied;
+        case FailureKind::writeFailed:          return writeFailed;
+        case FailureKind::registrationFailed:   return registrationFailed;
+        case FailureKind::fileInUse:            return fileInUse;
+        case FailureKind::unspecified:          break;
+    }
+
+    return failed;
+}
+
+ExitCode refuse (const SilentOptions& options)
+{
+    report ("Error: Another Orvane Pluvex installer or uninstaller is running. Nothing was changed.", logFileOf (options));
+    return alreadyRunning;
+}
+
+ExitCode run (const SilentOptions& options)
+{
+    const auto log = logFileOf (options);
+
+    // A log that cannot be written would leave the administrator without the outcome, so
+    // nothing is done at all; the reason still reaches stdout.
+    if (log != juce::File() && ! log.appendText ({}))
+    {
+        report ("Error: Cannot write the log file \"" + options.logFile + "\". Nothing was changed.", {});
+        return badCommandLine;
+    }
+
+    if (options.error.isNotEmpty())
+    {
+        report ("Error: " + options.error + " Nothing was changed.", log);
+        return badCommandLine;
+    }
+
+    const auto places = defaultPlaces (options);
+
+    if (! options.uninstall)
+    {
+        const auto outcome = InstallerEngine::install (places, InstallerPayloads::embedded());
+        report (outcome.message, log);
+        return exitCodeFor (outcome);
+    }
+
+    const auto outcome = InstallerEngine::uninstall (places);
+
+    if (outcome.succeeded)
+        InstallerEngine::finishUninstall (places.standaloneFolder);
+
+    report (outcome.message, log);
+    return exitCodeFor (outcome);
+}
+
+} // namespace SilentRun

@@ -1,0 +1,278 @@
+"""Unattended runs (--silent) of one build (INSTALLER_BUILD): install and uninstall with the
+files, entry and shortcuts that the window gives, the exit code of each kind of failure, and
+no window on the private X display at any time during or after a run.
+
+The Windows build has no console, so its status text is read from the --log file.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import types
+import unittest
+
+import launchers
+import support
+from test_end_to_end import LinuxPlaces, WindowsPlaces
+
+# The exit codes that deployment tools read (README: "Silent mode").
+SUCCESS, BAD_COMMAND_LINE, DAMAGED, ACCESS_DENIED, FILE_IN_USE, ALREADY_RUNNING = 0, 2, 3, 4, 7, 8
+
+
+class WindowWatch:
+    """Looks at the display every 20 ms and keeps every viewable window bigger than 1 x 1
+    (Wine's helper windows are 1 x 1) that it sees."""
+
+    def __init__(self, display):
+        from Xlib import X, display as xdisplay
+
+        self.viewable = X.IsViewable
+        self.connection = xdisplay.Display(display)
+        self.seen = set()
+        self.running = True
+        self.thread = threading.Thread(target=self._watch, daemon=True)
+        self.thread.start()
+
+    def _walk(self, window):
+        from Xlib import error
+
+        try:
+            for child in window.query_tree().children:
+                attributes, geometry = child.get_attributes(), child.get_geometry()
+                if attributes.map_state == self.viewable and (geometry.width > 1 or geometry.height > 1):
+                    self.seen.add((child.id, geometry.width, geometry.height))
+                self._walk(child)
+        except error.XError:
+            pass  # a window that went away meanwhile
+
+    def _watch(self):
+        while self.running:
+            self._walk(self.connection.screen().root)
+            time.sleep(0.02)
+
+    def stop(self):
+        self.running = False
+        self.thread.join(10)
+        self._walk(self.connection.screen().root)  # and once more after the run
+        self.connection.close()
+        return self.seen
+
+
+class SilentMode(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = support.Xvfb()
+        cls.launcher = launchers.make_launcher(cls.display.display)
+        cls.windows = launchers.is_windows_build()
+        cls.places = (WindowsPlaces if cls.windows else LinuxPlaces)(cls.launcher)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.launcher.close()
+        cls.display.close()
+
+    def setUp(self):
+        # On drive C: for the Windows build, so that the installer can name every path.
+        root = self.launcher.prefix.drive_c() if self.windows else self.launcher.environment["HOME"]
+        self.scratch = tempfile.mkdtemp(prefix="silent-", dir=root)
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+
+    # --------------------------------------------------------------------------------------
+    def native(self, unix_path):
+        """The path as the installer under test names it."""
+        if not self.windows:
+            return unix_path
+        drive_c = self.launcher.prefix.drive_c()
+        self.assertTrue(unix_path.startswith(drive_c), unix_path)
+        return "C:" + unix_path[len(drive_c):].replace("/", "\\")
+
+    def silent(self, *args, executable=None, watch_windows=True, wrapper=(), environment=None):
+        """Runs the installer with --silent; returns its exit code and the status text it gave."""
+        log = os.path.join(self.scratch, "setup.log")
+        if os.path.exists(log):
+            os.remove(log)
+        command = [executable or self.launcher.executable, "--silent"] + list(args)
+        if self.windows:
+            command = ["wine"] + command + ["--log=" + self.native(log)]
+
+        watch = WindowWatch(self.display.display) if watch_windows else None
+        try:
+            result = subprocess.run(list(wrapper) + command, env=environment or self.launcher.environment,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=180)
+        finally:
+            seen = watch.stop() if watch else set()
+        self.assertEqual(seen, set(), "no window appears during a silent run")
+
+        if self.windows:
+            with open(log, encoding="utf-8") as f:
+                return result.returncode, f.read().strip()
+        return result.returncode, result.stdout.strip()
+
+    def uninstaller(self):
+        return (r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex\Uninstall Orvane Pluvex.exe"
+                if self.windows else self.places.uninstaller)
+
+    def plugin(self, folder=None):
+        return os.path.join(folder or self.places.vst3, "Orvane Pluvex.vst3")
+
+    def assert_nothing_installed(self):
+        self.assertFalse(os.path.exists(self.places.application))
+        self.assertFalse(os.path.exists(self.places.uninstaller))
+        self.assertFalse(self.places.is_registered())
+
+    def uninstall_for_good(self):
+        self.assertEqual(self.silent("--uninstall", executable=self.uninstaller()), (SUCCESS, "Uninstall Successful!"))
+        self.assertTrue(support.wait_until(lambda: not os.path.exists(self.places.standalone), 10),
+                        "the installation folder goes, as after Finish")
+
+    def mount_tmpfs(self, folder):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
+        os.makedirs(folder)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", folder], check=True, timeout=30)
+        self.addCleanup(subprocess.run, ["umount", "-l", folder], timeout=30)
+
+    def remount_read_only(self, folder):
+        subprocess.run(["mount", "-o", "remount,ro", folder], check=True, timeout=30)
+
+    # --------------------------------------------------------------------------------------
+    def test_install_and_uninstall_leave_what_the_window_leaves(self):
+        self.assertEqual(self.silent(), (SUCCESS, "Installation Successful!"))
+
+        self.assertTrue(os.path.isfile(self.plugin()))
+        self.assertTrue(os.path.isfile(self.places.application))
+        with open(self.places.uninstaller, "rb") as copy, open(self.launcher.executable, "rb") as original:
+            self.assertEqual(copy.read(), original.read(), "the uninstaller is the installer itself")
+        self.assertTrue(self.places.is_registered())
+        self.assertTrue(all(os.path.isfile(s) for s in self.places.shortcuts), "both shortcuts")
+        self.assertEqual(support.find_windows(self.display.display, "Orvane Pluvex"), [], "nothing is launched")
+
+        self.uninstall_for_good()
+        self.assertFalse(os.path.exists(self.plugin()))
+        self.assertFalse(self.places.is_registered())
+        self.assertFalse(any(os.path.exists(s) for s in self.places.shortcuts))
+
+    def test_vst3_folder_option_puts_the_plugin_there_and_the_uninstall_finds_it(self):
+        folder = os.path.join(self.scratch, "My Plug-ins")
+
+        self.assertEqual(self.silent("--vst3-folder=" + self.native(folder)), (SUCCESS, "Installation Successful!"))
+        self.assertTrue(os.path.isfile(self.plugin(folder)))
+        self.assertFalse(os.path.exists(self.plugin()))
+
+        self.uninstall_for_good()
+        self.assertFalse(os.path.exists(self.plugin(folder)))
+
+    def test_bad_options_are_refused_and_change_nothing(self):
+        folder = self.native(os.path.join(self.scratch, "VST3"))
+
+        for args in (["--bogus"], ["/S"], ["--uninstall-now"], ["--vst3-folder=relative"], ["--vst3-folder="],
+                     ["--uninstall", "--vst3-folder=" + folder], ["--log=relative.log"]):
+            with self.subTest(args=args):
+                code, text = self.silent(*args)
+                self.assertEqual(code, BAD_COMMAND_LINE)
+                self.assertTrue(text.startswith("Error: ") and text.endswith("Nothing was changed."), text)
+                self.assert_nothing_installed()
+
+    def test_read_only_plugin_in_the_target_is_access_denied(self):
+        # Wine shows a file without write bits as read-only. Root writes through any
+        # permission bits, so the Linux build runs as an ordinary user in a home of its own,
+        # with a private /var/tmp for the single-instance lock that root's runs leave behind.
+        wrapper, environment, places = (), None, self.places
+        if not self.windows:
+            if os.geteuid() != 0:
+                self.skipTest("running as another user needs root")
+            home = tempfile.mkdtemp(prefix="other-user-")
+            self.addCleanup(shutil.rmtree, home, True)
+            os.makedirs(os.path.join(home, "Desktop"))
+            environment = dict(self.launcher.environment, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"))
+            places = LinuxPlaces(types.SimpleNamespace(environment=environment))
+            wrapper = ["unshare", "--mount", "--", "sh", "-c",
+                       'mount -t tmpfs tmpfs /var/tmp && exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@"', "sh"]
+
+        folder = os.path.join(home if not self.windows else self.scratch, "read-only VST3")
+        os.makedirs(folder)
+        with open(self.plugin(folder), "wb") as f:
+            f.write(b"an older plug-in")
+        os.chmod(self.plugin(folder), 0o444)
+        if not self.windows:
+            subprocess.run(["chown", "-R", "65534:65534", home], check=True, timeout=30)
+            os.chmod(home, 0o755)
+
+        code, text = self.silent("--vst3-folder=" + self.native(folder), wrapper=wrapper, environment=environment)
+
+        self.assertEqual((code, text), (ACCESS_DENIED, "Error: Access Denied. Please run as Administrator."))
+        with open(self.plugin(folder), "rb") as f:
+            self.assertEqual(f.read(), b"an older plug-in")
+        self.assertFalse(places.is_registered())
+        self.assertFalse(os.path.exists(places.application))
+
+    def test_damaged_payload_is_reported_as_a_damaged_installer(self):
+        with open(self.launcher.executable, "rb") as f:
+            installer = bytearray(f.read())
+        with open(os.path.join(support.build_path("PAYLOAD_DIR"), "OrvanePluvex_Standalone_Payload.zip"), "rb") as f:
+            archive = f.read()
+        start = installer.find(archive)
+        self.assertGreater(start, 0, "the archive lies in the installer as it is")
+        installer[start + len(archive) // 2] ^= 0xFF
+
+        damaged = os.path.join(self.scratch, os.path.basename(self.launcher.executable))
+        with open(damaged, "wb") as f:
+            f.write(installer)
+        os.chmod(damaged, 0o755)
+
+        code, text = self.silent(executable=damaged)
+
+        self.assertEqual((code, text), (DAMAGED, "Error: The installer is damaged. Please download it again."))
+        self.assertFalse(self.places.is_registered())
+        self.assertFalse(os.path.exists(self.places.application))
+
+    def test_plugin_in_use_blocks_the_uninstall_with_its_own_code(self):
+        folder = os.path.join(self.scratch, "VST3 in use")
+        if not self.windows:
+            self.mount_tmpfs(folder)
+        self.assertEqual(self.silent("--vst3-folder=" + self.native(folder)), (SUCCESS, "Installation Successful!"))
+
+        # Windows: a host holds the plug-in open. Linux deletes open files, so the plug-in's
+        # folder becomes read-only instead.
+        if self.windows:
+            sleeper = os.environ["TEST_SLEEPER"]
+            holder = subprocess.Popen(["wine", sleeper, "60", self.native(self.plugin(folder))], env=self.launcher.environment,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(support.stop, holder)
+            self.assertTrue(support.wait_until(lambda: os.path.exists(sleeper + ".started"), 30))
+            self.addCleanup(os.remove, sleeper + ".started")
+        else:
+            self.remount_read_only(folder)
+
+        code, text = self.silent("--uninstall", executable=self.uninstaller())
+
+        self.assertEqual(code, FILE_IN_USE, text)
+        self.assertIn("Could not remove the plug-in", text)
+        self.assertTrue(self.places.is_registered(), "the entry stays for another try")
+
+        if self.windows:
+            support.stop(holder)
+            self.launcher.prefix.run(["taskkill", "/f", "/im", "test_sleeper.exe"], capture_output=True)
+        else:
+            subprocess.run(["mount", "-o", "remount,rw", folder], check=True, timeout=30)
+        self.uninstall_for_good()
+
+    def test_second_start_while_a_window_is_open_is_refused(self):
+        window_run = self.launcher.start()
+        self.addCleanup(support.stop, window_run)
+        window = support.wait_for_window(self.display.display, support.INSTALLER_WINDOW_NAME, 60)
+
+        code, text = self.silent(watch_windows=False)
+
+        self.assertEqual(code, ALREADY_RUNNING, text)
+        self.assertIn("is running", text)
+        self.assert_nothing_installed()
+        self.assertEqual(support.find_windows(self.display.display, support.INSTALLER_WINDOW_NAME), [window])
+        self.assertIsNone(window_run.poll(), "the open window is left alone")
+
+
+if __name__ == "__main__":
+    unittest.main()
