@@ -1,8 +1,11 @@
 /*
     Stand-in for an installed application in the tests: notes that it was started, in a
     file next to itself named after it with ".started" appended, then runs for the number of
-    seconds given (60 by default) unless it is ended first.
+    seconds given (60 by default) unless it is ended first. Asked to close, it notes that in a
+    ".closed" file and ends, unless its second argument is "ignores-close".
 */
+
+#include "Sleeper.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,6 +15,10 @@ int main (int argc, char** argv)
     self.getSiblingFile (self.getFileName() + ".started").replaceWithText ("started");
 
     const auto seconds = argc > 1 ? std::atoi (argv[1]) : 60;
-    juce::Thread::sleep (seconds * 1000);
+    const auto honoursCloseRequests = ! (argc > 2 && juce::String (argv[2]) == "ignores-close");
+
+    if (sleepUntilAskedToClose (seconds, honoursCloseRequests))
+        self.getSiblingFile (self.getFileName() + ".closed").replaceWithText ("closed on request");
+
     return 0;
 }

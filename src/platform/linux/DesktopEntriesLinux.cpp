@@ -54,9 +54,9 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
     return writeEntry (entry, text);
 }
 
-void removeUninstallEntry()
+bool removeUninstallEntry()
 {
-    uninstallEntryFile().deleteFile();
+    return uninstallEntryFile().deleteFile();
 }
 
 juce::File recordedVst3Folder()

@@ -1,0 +1,7 @@
+#pragma once
+
+/** Sleeps for `seconds` or until the system asks the program to close (SIGTERM, or WM_CLOSE to
+    its window), whichever comes first. Returns true when it was asked; a program that
+    ignores close requests only ever ends by its time or by force.
+*/
+bool sleepUntilAskedToClose (int seconds, bool honoursCloseRequests);
