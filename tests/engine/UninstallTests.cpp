@@ -37,17 +37,20 @@ TEST_F (EngineFixture, UninstallRemovesThePluginOnlyFromTheFolderChosenAtInstall
     places.vst3Folder = chosenFolder;
     ASSERT_TRUE (install().succeeded);
 
-    // A plug-in of the same name that this install did not put there: a bundle and a file.
-    const auto usersBundle = defaultVst3Folder.getChildFile ("Orvane Pluvex.vst3").getChildFile ("Contents").getChildFile ("mine.so");
-    ASSERT_TRUE (usersBundle.getParentDirectory().createDirectory());
-    ASSERT_TRUE (usersBundle.replaceWithText ("the user's own build"));
+    // The same plug-in, file for file, in a folder that this install did not use.
+    const auto installed = chosenFolder.getChildFile ("Orvane Pluvex.vst3");
+    const auto usersCopy = defaultVst3Folder.getChildFile ("Orvane Pluvex.vst3");
+    ASSERT_TRUE (defaultVst3Folder.createDirectory());
+    ASSERT_TRUE (installed.isDirectory() ? installed.copyDirectoryTo (usersCopy) : installed.copyFileTo (usersCopy));
+    const auto filesInCopy = usersCopy.findChildFiles (juce::File::findFiles, true).size();
 
     // The uninstaller's panel always shows the default folder.
     places.vst3Folder = defaultVst3Folder;
     EXPECT_TRUE (uninstall().succeeded);
     EXPECT_FALSE (chosenFolder.getChildFile ("Orvane Pluvex.vst3").exists());
     EXPECT_TRUE (chosenFolder.isDirectory());
-    EXPECT_TRUE (usersBundle.existsAsFile());
+    EXPECT_TRUE (usersCopy.exists());
+    EXPECT_EQ (usersCopy.findChildFiles (juce::File::findFiles, true).size(), filesInCopy);
 }
 
 TEST_F (EngineFixture, UninstallWithoutARecordedFolderLooksInTheDefaultOne)
