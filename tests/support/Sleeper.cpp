@@ -12,12 +12,12 @@
 int main (int argc, char** argv)
 {
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    self.getSiblingFile (self.getFileName() + ".started").replaceWithText ("started");
-
     const auto seconds = argc > 1 ? std::atoi (argv[1]) : 60;
     const auto honoursCloseRequests = ! (argc > 2 && juce::String (argv[2]) == "ignores-close");
 
-    if (sleepUntilAskedToClose (seconds, honoursCloseRequests))
+    const auto noteStart = [&self] { self.getSiblingFile (self.getFileName() + ".started").replaceWithText ("started"); };
+
+    if (sleepUntilAskedToClose (seconds, honoursCloseRequests, noteStart))
         self.getSiblingFile (self.getFileName() + ".closed").replaceWithText ("closed on request");
 
     return 0;

@@ -69,13 +69,29 @@ namespace
         const auto nul = CreateFileW (L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                       OPEN_EXISTING, 0, nullptr);
 
-        STARTUPINFOW startup {};
-        startup.cb = sizeof (startup);
-        startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-        startup.hStdInput = readEnd;
-        startup.hStdOutput = nul;
-        startup.hStdError = nul;
+        // Only these handles reach the command: nothing else this process holds open (a pipe
+        // that someone reads to its end, say) is kept open by it.
+        std::vector<HANDLE> inherited { readEnd };
+
+        if (nul != INVALID_HANDLE_VALUE)
+            inherited.push_back (nul);
+
+        SIZE_T listSize = 0;
+        InitializeProcThreadAttributeList (nullptr, 1, 0, &listSize);
+        std::vector<char> listStorage (listSize);
+        auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST> (listStorage.data());
+        const auto limited = InitializeProcThreadAttributeList (attributes, 1, 0, &listSize)
+                          && UpdateProcThreadAttribute (attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                                        inherited.size() * sizeof (HANDLE), nullptr, nullptr);
+
+        STARTUPINFOEXW startup {};
+        startup.StartupInfo.cb = limited ? sizeof (startup) : sizeof (startup.StartupInfo);
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+        startup.StartupInfo.wShowWindow = SW_HIDE;
+        startup.StartupInfo.hStdInput = readEnd;
+        startup.StartupInfo.hStdOutput = nul;
+        startup.StartupInfo.hStdError = nul;
+        startup.lpAttributeList = limited ? attributes : nullptr;
 
         const auto system = systemFolder();
         const auto interpreter = system.getChildFile ("cmd.exe").getFullPathName();
@@ -83,8 +99,11 @@ namespace
 
         PROCESS_INFORMATION process {};
         const auto started = CreateProcessW (interpreter.toWideCharPointer(), commandLine.data(), nullptr, nullptr, TRUE,
-                                             CREATE_NO_WINDOW, nullptr, system.getFullPathName().toWideCharPointer(),
-                                             &startup, &process);
+                                             CREATE_NO_WINDOW | (limited ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
+                                             system.getFullPathName().toWideCharPointer(), &startup.StartupInfo, &process);
+
+        if (limited)
+            DeleteProcThreadAttributeList (attributes);
 
         if (started)
         {

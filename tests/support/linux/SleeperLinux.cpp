@@ -8,9 +8,11 @@ namespace
     volatile std::sig_atomic_t askedToClose = 0;
 }
 
-bool sleepUntilAskedToClose (int seconds, bool honoursCloseRequests)
+bool sleepUntilAskedToClose (int seconds, bool honoursCloseRequests, const std::function<void()>& whenReady)
 {
     std::signal (SIGTERM, honoursCloseRequests ? +[] (int) { askedToClose = 1; } : SIG_IGN);
+
+    whenReady();
 
     const timespec step { 0, 20'000'000 };
 

@@ -24,7 +24,7 @@ namespace
     }
 }
 
-bool sleepUntilAskedToClose (int seconds, bool honoursCloseRequests)
+bool sleepUntilAskedToClose (int seconds, bool honoursCloseRequests, const std::function<void()>& whenReady)
 {
     honours = honoursCloseRequests;
 
@@ -36,6 +36,8 @@ bool sleepUntilAskedToClose (int seconds, bool honoursCloseRequests)
     RegisterClassW (&windowClass);
     const auto window = CreateWindowW (L"OrvaneTestSleeper", L"Orvane test sleeper", WS_OVERLAPPED, 0, 0, 10, 10,
                                        nullptr, nullptr, windowClass.hInstance, nullptr);
+
+    whenReady();
 
     const auto deadline = GetTickCount64() + (ULONGLONG) seconds * 1000;
 
