@@ -54,7 +54,11 @@ TEST_P (DelayedCommands, DeleteExactlyTheFileNamed)
 
     scheduleAndEnd ("delete-later", target);
 
-    EXPECT_TRUE (waitFor ([&target] { return ! target.exists(); }));
+    if (TestEnvironment::deletesOnlyAtRestart (target))
+        EXPECT_TRUE (target.existsAsFile());
+    else
+        EXPECT_TRUE (waitFor ([&target] { return ! target.exists(); }));
+
     EXPECT_TRUE (neighbour.existsAsFile());
     EXPECT_FALSE (marker.exists()) << "a command came out of the name";
 }
@@ -67,7 +71,11 @@ TEST_P (DelayedCommands, RemoveExactlyTheEmptyFolderNamed)
 
     scheduleAndEnd ("remove-empty-folder-later", folder);
 
-    EXPECT_TRUE (waitFor ([&folder] { return ! folder.exists(); }));
+    if (TestEnvironment::deletesOnlyAtRestart (folder))
+        EXPECT_TRUE (folder.isDirectory());
+    else
+        EXPECT_TRUE (waitFor ([&folder] { return ! folder.exists(); }));
+
     EXPECT_TRUE (neighbour.isDirectory());
     EXPECT_FALSE (marker.exists()) << "a command came out of the name";
 }

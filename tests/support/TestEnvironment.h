@@ -21,6 +21,9 @@ namespace TestEnvironment
     /** Sets a variable of this process's environment, which programs it starts inherit. */
     void setVariable (const char* name, const juce::String& value);
 
+    /** Whether the delayed deletion of `file` waits for the next restart of the system. */
+    bool deletesOnlyAtRestart (const juce::File& file);
+
     /** Names of system tools that the installer runs, as a planted copy would be called. */
     juce::StringArray systemToolNames();
 

@@ -124,6 +124,15 @@ namespace
     */
     void cleanUpAfterThisProcess (const juce::String& attempt, const juce::File& target)
     {
+        // Wine's cmd expands %NAME% and !NAME! again inside a substituted value, so a path that
+        // holds either never reaches it: Windows removes that one at the next restart instead
+        // (a folder only if it is empty then).
+        if (target.getFullPathName().containsAnyOf ("%!"))
+        {
+            MoveFileExW (target.getFullPathName().toWideCharPointer(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            return;
+        }
+
         const ScopedEnvironmentVariable path (pendingPathVariable, target.getFullPathName());
         const ScopedEnvironmentVariable ping (pingVariable, systemFolder().getChildFile ("ping.exe").getFullPathName());
 

@@ -63,6 +63,11 @@ void setVariable (const char* name, const juce::String& value)
     setenv (name, value.toRawUTF8(), 1);
 }
 
+bool deletesOnlyAtRestart (const juce::File&)
+{
+    return false;
+}
+
 juce::StringArray systemToolNames()
 {
     return { "sh", "rm", "rmdir", "sleep", "seq", "kill" };

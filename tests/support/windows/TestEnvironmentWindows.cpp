@@ -41,6 +41,12 @@ void setVariable (const char* name, const juce::String& value)
     SetEnvironmentVariableW (juce::String (name).toWideCharPointer(), value.toWideCharPointer());
 }
 
+bool deletesOnlyAtRestart (const juce::File& file)
+{
+    // Such paths never reach cmd.exe, whose Wine version expands them again.
+    return file.getFullPathName().containsAnyOf ("%!");
+}
+
 juce::StringArray systemToolNames()
 {
     return { "cmd.exe", "taskkill.exe", "ping.exe" };
