@@ -93,7 +93,7 @@ namespace
             }
 
             unzip.push_back (millisecondsSince (start));
-            InstallerEngine::uninstall (places);
+            InstallerEngine::uninstall (places, InstallerPayloads::embedded());
         }
 
         juce::Thread::sleep (1500); // the uninstalls' delayed deletions
@@ -154,7 +154,7 @@ namespace
             const auto places = placesIn (root);
             places.desktopFolder.createDirectory();
             InstallerEngine::install (places, InstallerPayloads::embedded());
-            InstallerEngine::uninstall (places);
+            InstallerEngine::uninstall (places, InstallerPayloads::embedded());
             juce::Thread::sleep (1500);
             root.deleteRecursively();
         }

@@ -83,7 +83,7 @@ ExitCode run (const SilentOptions& options)
         return exitCodeFor (outcome);
     }
 
-    const auto outcome = InstallerEngine::uninstall (places);
+    const auto outcome = InstallerEngine::uninstall (places, InstallerPayloads::embedded());
 
     if (outcome.succeeded)
         InstallerEngine::finishUninstall (places.standaloneFolder);

@@ -1,4 +1,5 @@
 #include "InstallerEngine.h"
+#include "ArchiveRemoval.h"
 #include "PayloadExtraction.h"
 #include "../platform/Platform.h"
 
@@ -34,9 +35,9 @@ namespace
 
     bool copyUninstaller (const juce::File& runningExecutable, const juce::File& uninstaller)
     {
-        // Run from the installed copy itself, the uninstaller is already in place; deleting it
-        // first would lose it.
-        if (runningExecutable == uninstaller)
+        // Run from the installed copy itself, also through another path to it (a linked folder),
+        // the uninstaller is already in place; deleting it first would lose it.
+        if (Platform::isSameFile (runningExecutable, uninstaller))
             return true;
 
         uninstaller.deleteFile();
@@ -139,28 +140,34 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 }
 
 //==============================================================================
-ProcedureOutcome uninstall (const InstallPlaces& places)
+ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads)
 {
     const auto applicationFile = places.standaloneFolder.getChildFile (Platform::applicationFileName());
     Platform::stopRunningApplication (applicationFile);
 
-    // The plug-in may have gone to a folder chosen at install time.
-    juce::Array<juce::File> pluginFiles { places.vst3Folder.getChildFile (pluginFileName) };
+    // The plug-in is where the install put it; the panel's folder only when nothing is recorded.
     const auto recordedFolder = Platform::recordedVst3Folder();
+    const auto vst3Folder = recordedFolder != juce::File() ? recordedFolder : places.vst3Folder;
 
-    if (recordedFolder != juce::File())
-        pluginFiles.addIfNotAlreadyThere (recordedFolder.getChildFile (pluginFileName));
+    // Exactly the files of this installer's own archives: whatever the user added stays.
+    const auto pluginLeft = removeArchiveEntries (payloads.plugin, vst3Folder);
+    const auto applicationLeft = removeArchiveEntries (payloads.standalone, places.standaloneFolder);
 
-    for (const auto& plugin : pluginFiles)
-        plugin.deleteRecursively (false);
+    if (! pluginLeft.has_value() || ! applicationLeft.has_value())
+        return failure ("Error: The uninstaller is damaged. Please remove Orvane Pluvex by hand.", FailureKind::damagedInstaller);
 
-    applicationFile.deleteFile();
+    if (! pluginLeft->isEmpty())
+        return failure ("Error: Could not remove the plug-in. Close any program that uses it and try again.", FailureKind::fileInUse);
 
-    for (const auto& file : pluginFiles)
-        if (file.exists())
-            return failure ("Error: Could not remove the plug-in. Close any program that uses it and try again.", FailureKind::fileInUse);
+    // Only the installed uninstaller deletes itself, once it has ended; any other copy (a
+    // downloaded installer run with --uninstall) removes the installed one and keeps its own file.
+    const auto uninstaller = places.standaloneFolder.getChildFile (Platform::uninstallerFileName());
+    const auto runsAsInstalledUninstaller = Platform::isSameFile (places.runningExecutable, uninstaller);
 
-    if (applicationFile.exists())
+    if (! runsAsInstalledUninstaller)
+        uninstaller.deleteFile();
+
+    if (! applicationLeft->isEmpty() || (! runsAsInstalledUninstaller && uninstaller.existsAsFile()))
         return failure ("Error: Could not remove Orvane Pluvex. Close it and try again.", FailureKind::fileInUse);
 
     places.desktopFolder.getChildFile (Platform::shortcutFileName()).deleteFile();
@@ -169,8 +176,11 @@ ProcedureOutcome uninstall (const InstallPlaces& places)
     places.startMenuFolder.getChildFile (Platform::shortcutFileName()).deleteFile();
     places.startMenuFolder.deleteFile();
 
-    Platform::removeUninstallEntry();
-    Platform::deleteFileLater (places.runningExecutable);
+    if (! Platform::removeUninstallEntry())
+        return failure ("Error: Could not remove the uninstall entry. (Run as Administrator?)", FailureKind::registrationFailed);
+
+    if (runsAsInstalledUninstaller)
+        Platform::deleteFileLater (uninstaller);
 
     return success ("Uninstall Successful!");
 }
@@ -187,7 +197,7 @@ bool finishInstall (bool launchApplication, const juce::File& standaloneFolder)
 
 void finishUninstall (const juce::File& standaloneFolder)
 {
-    Platform::removeFolderLater (standaloneFolder);
+    Platform::removeEmptyFolderLater (standaloneFolder);
 }
 
 } // namespace InstallerEngine

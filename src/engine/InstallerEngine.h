@@ -9,7 +9,7 @@ struct InstallPlaces
     juce::File standaloneFolder;    // the application and the uninstaller go here
     juce::File desktopFolder;       // one shortcut
     juce::File startMenuFolder;     // the other shortcut, in the vendor's menu folder
-    juce::File runningExecutable;   // copied as the uninstaller; deleted after an uninstall
+    juce::File runningExecutable;   // copied as the uninstaller; deleted after an uninstall if it is that copy
 };
 
 /** Why a procedure failed, for callers that act on the kind rather than the text. */
@@ -45,17 +45,20 @@ namespace InstallerEngine
     /** Extracts both payloads, copies the uninstaller, registers it and creates the shortcuts. */
     ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads);
 
-    /** Ends the running application and removes what an install made, except the standalone
-        folder with the uninstaller in it, which the finish action removes. On success the
-        running executable is deleted about a second later.
+    /** Ends the running application and removes exactly what an install of `payloads` made,
+        except the standalone folder, which the finish action removes when it is empty. Run as
+        the installed uninstaller, that file is deleted once this process has ended; any other
+        copy deletes the installed uninstaller and never its own file.
     */
-    ProcedureOutcome uninstall (const InstallPlaces& places);
+    ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads);
 
     /** After an install: starts the installed application if asked to and if it is there.
         Returns true if the application was started.
     */
     bool finishInstall (bool launchApplication, const juce::File& standaloneFolder);
 
-    /** After an uninstall: removes the standalone folder about a second later. */
+    /** After an uninstall: removes the standalone folder once this process has ended and the
+        folder is empty; a file the user put there keeps it.
+    */
     void finishUninstall (const juce::File& standaloneFolder);
 }

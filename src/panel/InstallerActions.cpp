@@ -20,7 +20,7 @@ InstallPlaces InstallerComponent::installPlaces() const
              folderFrom (standalonePathEditor),
              Platform::desktopFolder(),
              Platform::startMenuFolder(),
-             juce::File::getSpecialLocation (juce::File::currentExecutableFile) };
+             Platform::runningExecutable() };
 }
 
 void InstallerComponent::performInstall()
@@ -30,7 +30,7 @@ void InstallerComponent::performInstall()
 
 void InstallerComponent::performUninstall()
 {
-    showOutcome (InstallerEngine::uninstall (installPlaces()), false);
+    showOutcome (InstallerEngine::uninstall (installPlaces(), InstallerPayloads::embedded()), false);
 }
 
 void InstallerComponent::performFinish()

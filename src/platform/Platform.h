@@ -41,8 +41,8 @@ namespace Platform
     bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder,
                               const UninstallEntryDetails& details = {});
 
-    /** Removes the entry again; an absent entry is no error. */
-    void removeUninstallEntry();
+    /** Removes the entry again; an absent entry is no error. False if it is still there. */
+    bool removeUninstallEntry();
 
     /** The VST3 folder recorded by the last install, or a default File if none is recorded. */
     juce::File recordedVst3Folder();
@@ -53,19 +53,29 @@ namespace Platform
     bool createShortcut (const juce::File& target, const juce::File& linkFile);
 
     //==============================================================================
-    /** Ends running copies of the installed application, waiting up to two seconds. */
+    /** Asks running copies of the installed application to close (a close request, SIGTERM)
+        and forces those that have not ended when the two seconds are up.
+    */
     void stopRunningApplication (const juce::File& applicationFile);
 
     /** Starts the installed application as a process of its own; false if it did not start. */
     bool launchApplication (const juce::File& applicationFile);
 
     /** Hands the deletion of a file (the running uninstaller, say) to a hidden command that
-        runs about a second later, after this process may have ended.
+        waits until this process has ended and then retries for a bounded time. Its working
+        folder lies outside any folder it works on.
     */
     void deleteFileLater (const juce::File& file);
 
-    /** The same for a folder and everything in it. */
-    void removeFolderLater (const juce::File& folder);
+    /** The same for a folder, which is removed only once it is empty. */
+    void removeEmptyFolderLater (const juce::File& folder);
+
+    //==============================================================================
+    /** The program file of this process, whatever name it was started by. */
+    juce::File runningExecutable();
+
+    /** True when both name one existing file, also through different paths (links, letter case). */
+    bool isSameFile (const juce::File& first, const juce::File& second);
 
     //==============================================================================
     /** Gives the window the installer's icon where the executable does not already carry it. */

@@ -61,7 +61,7 @@ protected:
     static juce::String kibibytes (juce::int64 bytes)   { return juce::String ((bytes + 1023) / 1024); }
 
     ProcedureOutcome install() const       { return InstallerEngine::install (places, InstallerPayloads::embedded()); }
-    ProcedureOutcome uninstall() const     { return InstallerEngine::uninstall (places); }
+    ProcedureOutcome uninstall() const     { return InstallerEngine::uninstall (places, InstallerPayloads::embedded()); }
 
     /** The embedded archive's single file as JUCE's own extraction gives it. */
     juce::MemoryBlock expectedContent (const Payload& payload) const
@@ -97,11 +97,69 @@ protected:
     }
 
     juce::File startedMarker() const   { return applicationFile().getSiblingFile (applicationFile().getFileName() + ".started"); }
+    juce::File closedMarker() const    { return applicationFile().getSiblingFile (applicationFile().getFileName() + ".closed"); }
 
-    static juce::String sleeperFileName()
+    static juce::String sleeperFileName()   { return "test_sleeper" + executableSuffix(); }
+
+    static juce::String executableSuffix()
     {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileExtension() == ".exe"
-                 ? "test_sleeper.exe" : "test_sleeper";
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileExtension() == ".exe" ? ".exe" : "";
+    }
+
+    /** A copy of the engine's command-line runner at `copy`, like a downloaded installer. */
+    static void placeRunner (const juce::File& copy)
+    {
+        const auto runner = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("install_runner" + executableSuffix());
+        ASSERT_TRUE (runner.existsAsFile()) << runner.getFullPathName();
+        ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+        ASSERT_TRUE (runner.copyFileTo (copy));
+        copy.setExecutePermission (true);
+    }
+
+    /** Starts the runner at `program` on `steps` with this fixture's folders, in `workingFolder`
+        when one is given; it keeps running for `lingerMilliseconds` after the steps.
+    */
+    std::unique_ptr<juce::ChildProcess> startRunner (const juce::File& program, const juce::String& steps,
+                                                     int lingerMilliseconds = 0, const juce::File& target = {},
+                                                     const juce::File& workingFolder = {}) const
+    {
+        return startRunner (program.getFullPathName(), steps, lingerMilliseconds, target, workingFolder);
+    }
+
+    /** The same for a program given by path or by a name that the search path finds. */
+    std::unique_ptr<juce::ChildProcess> startRunner (const juce::String& program, const juce::String& steps,
+                                                     int lingerMilliseconds, const juce::File& target,
+                                                     const juce::File& workingFolder) const
+    {
+        TestEnvironment::setVariable ("RUNNER_PROCEDURE", steps);
+        TestEnvironment::setVariable ("RUNNER_VST3", places.vst3Folder.getFullPathName());
+        TestEnvironment::setVariable ("RUNNER_STANDALONE", places.standaloneFolder.getFullPathName());
+        TestEnvironment::setVariable ("RUNNER_DESKTOP", places.desktopFolder.getFullPathName());
+        TestEnvironment::setVariable ("RUNNER_START_MENU", places.startMenuFolder.getFullPathName());
+        TestEnvironment::setVariable ("RUNNER_TARGET", target.getFullPathName());
+        TestEnvironment::setVariable ("RUNNER_LINGER_MS", juce::String (lingerMilliseconds));
+
+        // The child takes its working folder from this process; this one must not keep it.
+        const auto previous = juce::File::getCurrentWorkingDirectory();
+
+        if (workingFolder != juce::File())
+            workingFolder.setAsCurrentWorkingDirectory();
+
+        auto process = std::make_unique<juce::ChildProcess>();
+        // No output is read: a clean-up command the runner leaves behind may hold its pipe.
+        const auto started = process->start (juce::StringArray { program }, 0);
+        previous.setAsCurrentWorkingDirectory();
+
+        EXPECT_TRUE (started) << program;
+        return process;
+    }
+
+    /** Runs the runner to its end; its exit code, or -1 if it did not end within a minute. */
+    int runRunner (const juce::File& program, const juce::String& steps, const juce::File& target = {},
+                   const juce::File& workingFolder = {}) const
+    {
+        const auto process = startRunner (program, steps, 0, target, workingFolder);
+        return process->waitForProcessToFinish (60000) ? (int) process->getExitCode() : -1;
     }
 
     template <typename Condition>

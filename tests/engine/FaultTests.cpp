@@ -19,7 +19,7 @@ TEST_F (EngineFixture, FiftyInstallsAndUninstallsLeaveNothingBehind)
 
     for (int cycle = 1; cycle <= 50; ++cycle)
     {
-        // Each uninstall deletes the program that ran it, so every cycle runs a fresh copy.
+        // Each cycle runs a fresh downloaded copy, which an uninstall never deletes.
         places.runningExecutable = downloads.getChildFile ("installer-" + juce::String (cycle) + ".exe");
         ASSERT_TRUE (places.runningExecutable.replaceWithText ("installer " + juce::String (cycle)));
 
@@ -28,8 +28,7 @@ TEST_F (EngineFixture, FiftyInstallsAndUninstallsLeaveNothingBehind)
         ASSERT_TRUE (outcome.succeeded) << "cycle " << cycle << ": " << outcome.message;
 
         ASSERT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "cycle " << cycle;
-        ASSERT_EQ (places.standaloneFolder.findChildFiles (juce::File::findFilesAndDirectories, false),
-                   juce::Array<juce::File> { uninstallerFile() }) << "cycle " << cycle;
+        ASSERT_EQ (places.standaloneFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "cycle " << cycle;
         ASSERT_FALSE (desktopShortcut().exists());
         ASSERT_FALSE (places.startMenuFolder.exists());
         ASSERT_EQ (Platform::recordedVst3Folder(), juce::File());
@@ -39,8 +38,8 @@ TEST_F (EngineFixture, FiftyInstallsAndUninstallsLeaveNothingBehind)
     }
 
     EXPECT_LE (TestEnvironment::openHandleCount(), handlesAfterFirstCycle + 5) << "handles leak";
-    EXPECT_TRUE (waitFor ([&downloads] { return downloads.getNumberOfChildFiles (juce::File::findFiles, "installer-*") == 0; }, 15000))
-        << "every program that ran an uninstall is deleted";
+    EXPECT_EQ (downloads.getNumberOfChildFiles (juce::File::findFiles, "installer-*"), 50)
+        << "a downloaded copy that ran an uninstall keeps its file";
     EXPECT_EQ (places.desktopFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 

@@ -23,13 +23,4 @@ TEST_F (EngineFixture, FinishAfterInstallWithoutTheApplicationStartsNothing)
     EXPECT_FALSE (InstallerEngine::finishInstall (true, root.getChildFile ("missing"))) << "a missing standalone folder";
 }
 
-TEST_F (EngineFixture, FinishAfterUninstallRemovesTheStandaloneFolderAboutASecondLater)
-{
-    ASSERT_TRUE (install().succeeded);
-
-    InstallerEngine::finishUninstall (places.standaloneFolder);
-
-    EXPECT_TRUE (uninstallerFile().existsAsFile()) << "not at once";
-    EXPECT_TRUE (waitFor ([this] { return ! places.standaloneFolder.exists(); }, 5000));
-    EXPECT_TRUE (places.standaloneFolder.getParentDirectory().isDirectory());
-}
+// The finish after an uninstall runs in a program of its own: see CleanUpTests.cpp.

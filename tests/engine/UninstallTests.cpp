@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-TEST_F (EngineFixture, UninstallRemovesWhatTheInstallMadeAndThenTheRunningProgram)
+TEST_F (EngineFixture, UninstallRemovesWhatTheInstallMade)
 {
     ASSERT_TRUE (install().succeeded);
 
@@ -14,14 +14,12 @@ TEST_F (EngineFixture, UninstallRemovesWhatTheInstallMadeAndThenTheRunningProgra
     EXPECT_FALSE (places.startMenuFolder.exists());
     EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
 
-    // The finish action removes the folder with the uninstaller in it.
-    EXPECT_TRUE (uninstallerFile().existsAsFile());
+    // Run from a downloaded copy, the installed uninstaller goes at once and the copy stays;
+    // the finish action removes the folder, and the VST3 folder is shared with other plug-ins.
+    EXPECT_FALSE (uninstallerFile().exists());
+    EXPECT_TRUE (places.standaloneFolder.isDirectory());
     EXPECT_TRUE (places.vst3Folder.isDirectory());
-
-    // The running program goes about a second later.
     EXPECT_TRUE (places.runningExecutable.existsAsFile());
-    EXPECT_TRUE (waitFor ([this] { return ! places.runningExecutable.exists(); }));
-    EXPECT_TRUE (places.runningExecutable.getParentDirectory().isDirectory());
 }
 
 TEST_F (EngineFixture, UninstallOfNothingSucceeds)
@@ -32,22 +30,43 @@ TEST_F (EngineFixture, UninstallOfNothingSucceeds)
     EXPECT_EQ (outcome.message, "Uninstall Successful!");
 }
 
-TEST_F (EngineFixture, UninstallAlsoRemovesThePluginFromTheFolderChosenAtInstall)
+TEST_F (EngineFixture, UninstallRemovesThePluginOnlyFromTheFolderChosenAtInstall)
 {
     const auto defaultVst3Folder = places.vst3Folder;
-    places.vst3Folder = root.getChildFile ("My Plug-ins");
+    const auto chosenFolder = root.getChildFile ("My Plug-ins");
+    places.vst3Folder = chosenFolder;
     ASSERT_TRUE (install().succeeded);
+
+    // The same plug-in, file for file, in a folder that this install did not use.
+    const auto installed = chosenFolder.getChildFile ("Orvane Pluvex.vst3");
+    const auto usersCopy = defaultVst3Folder.getChildFile ("Orvane Pluvex.vst3");
+    ASSERT_TRUE (defaultVst3Folder.createDirectory());
+    ASSERT_TRUE (installed.isDirectory() ? installed.copyDirectoryTo (usersCopy) : installed.copyFileTo (usersCopy));
+    const auto filesInCopy = usersCopy.findChildFiles (juce::File::findFiles, true).size();
 
     // The uninstaller's panel always shows the default folder.
     places.vst3Folder = defaultVst3Folder;
     EXPECT_TRUE (uninstall().succeeded);
-    EXPECT_FALSE (root.getChildFile ("My Plug-ins").getChildFile ("Orvane Pluvex.vst3").exists());
-    EXPECT_TRUE (root.getChildFile ("My Plug-ins").isDirectory());
+    EXPECT_FALSE (chosenFolder.getChildFile ("Orvane Pluvex.vst3").exists());
+    EXPECT_TRUE (chosenFolder.isDirectory());
+    EXPECT_TRUE (usersCopy.exists());
+    EXPECT_EQ (usersCopy.findChildFiles (juce::File::findFiles, true).size(), filesInCopy);
 }
 
-TEST_F (EngineFixture, UninstallKeepsOtherShortcutsInTheVendorsMenuFolder)
+TEST_F (EngineFixture, UninstallWithoutARecordedFolderLooksInTheDefaultOne)
 {
     ASSERT_TRUE (install().succeeded);
+    ASSERT_TRUE (Platform::removeUninstallEntry());
+
+    EXPECT_TRUE (uninstall().succeeded);
+    EXPECT_FALSE (pluginFile().exists());
+}
+
+TEST_F (EngineFixture, UninstallKeepsWhatTheUserAdded)
+{
+    ASSERT_TRUE (install().succeeded);
+    const auto preset = places.standaloneFolder.getChildFile ("My Preset.xml");
+    ASSERT_TRUE (preset.replaceWithText ("<preset/>"));
     const auto otherShortcut = places.startMenuFolder.getChildFile ("Other Product" + startMenuShortcut().getFileExtension());
     ASSERT_TRUE (otherShortcut.replaceWithText ("another product's shortcut"));
     const auto otherDesktopFile = places.desktopFolder.getChildFile ("notes.txt");
@@ -55,23 +74,40 @@ TEST_F (EngineFixture, UninstallKeepsOtherShortcutsInTheVendorsMenuFolder)
 
     EXPECT_TRUE (uninstall().succeeded);
     EXPECT_FALSE (startMenuShortcut().exists());
+    EXPECT_FALSE (applicationFile().exists());
+    EXPECT_TRUE (preset.existsAsFile());
     EXPECT_TRUE (otherShortcut.existsAsFile());
     EXPECT_TRUE (otherDesktopFile.existsAsFile());
 }
 
-TEST_F (EngineFixture, UninstallEndsTheRunningApplicationFirst)
+TEST_F (EngineFixture, UninstallAsksTheRunningApplicationToCloseFirst)
 {
     ASSERT_TRUE (install().succeeded);
     const auto application = startStandInApplication();
     ASSERT_TRUE (application->isRunning());
 
-    const auto started = juce::Time::getMillisecondCounter();
     const auto outcome = uninstall();
 
     EXPECT_TRUE (outcome.succeeded) << outcome.message;
     EXPECT_FALSE (applicationFile().exists());
     EXPECT_TRUE (waitFor ([&application] { return ! application->isRunning(); }, 2000));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+    EXPECT_TRUE (closedMarker().existsAsFile()) << "it ended on the close request, not by force";
+}
+
+TEST_F (EngineFixture, StopForcesAnApplicationThatIgnoresTheCloseRequestWithinTheBudget)
+{
+    placeStandInApplication();
+    juce::ChildProcess application;
+    ASSERT_TRUE (application.start (juce::StringArray { applicationFile().getFullPathName(), "60", "ignores-close" }, 0));
+    ASSERT_TRUE (waitFor ([this] { return startedMarker().existsAsFile(); }));
+    juce::Thread::sleep (300);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    Platform::stopRunningApplication (applicationFile());
+
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2500u);
+    EXPECT_TRUE (waitFor ([&application] { return ! application.isRunning(); }, 500));
+    EXPECT_FALSE (closedMarker().exists());
 }
 
 TEST_F (EngineFixture, UninstallThatCannotDeleteAFileFailsAndCanBeRetried)
@@ -86,13 +122,11 @@ TEST_F (EngineFixture, UninstallThatCannotDeleteAFileFailsAndCanBeRetried)
         EXPECT_TRUE (outcome.message.startsWith ("Error: Could not remove"));
         EXPECT_TRUE (pluginFile().existsAsFile());
 
-        // Everything needed to try again stays, and nothing is scheduled for deletion.
+        // Everything needed to try again stays.
         EXPECT_TRUE (desktopShortcut().existsAsFile());
         EXPECT_TRUE (startMenuShortcut().existsAsFile());
         EXPECT_EQ (Platform::recordedVst3Folder(), places.vst3Folder);
         EXPECT_TRUE (uninstallerFile().existsAsFile());
-        juce::Thread::sleep (2500);
-        EXPECT_TRUE (places.runningExecutable.existsAsFile());
     }
 
     const auto retry = uninstall();
@@ -101,4 +135,44 @@ TEST_F (EngineFixture, UninstallThatCannotDeleteAFileFailsAndCanBeRetried)
     EXPECT_FALSE (pluginFile().exists());
     EXPECT_FALSE (desktopShortcut().exists());
     EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
+}
+
+TEST_F (EngineFixture, UninstallEntryThatWillNotGoIsAFailureThatCanBeRetried)
+{
+    ASSERT_TRUE (install().succeeded);
+
+    {
+        const auto blocker = TestEnvironment::preventEntryRemoval();
+        const auto outcome = uninstall();
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.message, "Error: Could not remove the uninstall entry. (Run as Administrator?)");
+        EXPECT_EQ (Platform::recordedVst3Folder(), places.vst3Folder);
+    }
+
+    const auto retry = uninstall();
+
+    EXPECT_TRUE (retry.succeeded) << retry.message;
+    EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
+}
+
+TEST_F (EngineFixture, ReinstallFromTheInstalledUninstallerThroughAnotherPathKeepsIt)
+{
+    ASSERT_TRUE (install().succeeded);
+    juce::MemoryBlock uninstallerContent;
+    ASSERT_TRUE (uninstallerFile().loadFileAsData (uninstallerContent));
+
+    // Another path to the same file: a linked folder, or where links are not made, other letter case.
+    const auto linkedFolder = root.getChildFile ("Linked");
+    places.runningExecutable = places.standaloneFolder.createSymbolicLink (linkedFolder, true)
+                                 ? linkedFolder.getChildFile (uninstallerFile().getFileName())
+                                 : juce::File (uninstallerFile().getFullPathName().toUpperCase());
+    ASSERT_TRUE (places.runningExecutable.existsAsFile());
+    ASSERT_NE (places.runningExecutable.getFullPathName(), uninstallerFile().getFullPathName());
+
+    EXPECT_TRUE (install().succeeded);
+
+    juce::MemoryBlock afterwards;
+    EXPECT_TRUE (uninstallerFile().loadFileAsData (afterwards));
+    EXPECT_EQ (afterwards, uninstallerContent);
 }

@@ -1,22 +1,28 @@
 /*
-    Runs the installer's engine without its window, for the fault tests. What to do comes from
-    the environment, which reaches a Windows program under Wine intact in any alphabet:
+    Runs the installer's engine without its window, for the fault and clean-up tests. What to
+    do comes from the environment, which reaches a Windows program under Wine intact in any
+    alphabet:
 
-        RUNNER_PROCEDURE   install or uninstall
+        RUNNER_PROCEDURE   steps in order, separated by spaces: install, uninstall,
+                           finish-uninstall, delete-later, remove-empty-folder-later
         RUNNER_VST3, RUNNER_STANDALONE, RUNNER_DESKTOP, RUNNER_START_MENU   the folders
+        RUNNER_TARGET      the path for delete-later and remove-empty-folder-later
+        RUNNER_LINGER_MS   how long to keep running after the steps (0 by default)
 
     The running executable is this program itself, wherever it has been copied. Prints the
-    status text and exits with 0 when the procedure succeeded, 1 when it failed.
+    status text of the last procedure and exits with 0 when every step succeeded, 1 when one
+    failed.
 */
 
 #include <engine/InstallerEngine.h>
+#include <platform/Platform.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
 
 namespace
 {
-    juce::File folderFromEnvironment (const char* name)
+    juce::File fileFromEnvironment (const char* name)
     {
         const auto path = juce::SystemStats::getEnvironmentVariable (name, {});
         return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
@@ -26,24 +32,55 @@ namespace
 int main()
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const auto procedure = juce::SystemStats::getEnvironmentVariable ("RUNNER_PROCEDURE", {});
+    const auto steps = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("RUNNER_PROCEDURE", {}), " ", {});
+    const auto target = fileFromEnvironment ("RUNNER_TARGET");
 
-    const InstallPlaces places { folderFromEnvironment ("RUNNER_VST3"),
-                                 folderFromEnvironment ("RUNNER_STANDALONE"),
-                                 folderFromEnvironment ("RUNNER_DESKTOP"),
-                                 folderFromEnvironment ("RUNNER_START_MENU"),
-                                 juce::File::getSpecialLocation (juce::File::currentExecutableFile) };
+    const InstallPlaces places { fileFromEnvironment ("RUNNER_VST3"),
+                                 fileFromEnvironment ("RUNNER_STANDALONE"),
+                                 fileFromEnvironment ("RUNNER_DESKTOP"),
+                                 fileFromEnvironment ("RUNNER_START_MENU"),
+                                 Platform::runningExecutable() };
 
-    if ((procedure != "install" && procedure != "uninstall") || places.vst3Folder == juce::File()
-         || places.standaloneFolder == juce::File())
+    const juce::StringArray known { "install", "uninstall", "finish-uninstall", "delete-later", "remove-empty-folder-later" };
+    const auto needsPlaces = steps.contains ("install") || steps.contains ("uninstall") || steps.contains ("finish-uninstall");
+    const auto needsTarget = steps.contains ("delete-later") || steps.contains ("remove-empty-folder-later");
+    auto allKnown = ! steps.isEmpty();
+
+    for (const auto& step : steps)
+        allKnown = allKnown && known.contains (step);
+
+    if (! allKnown || (needsPlaces && (places.vst3Folder == juce::File() || places.standaloneFolder == juce::File()))
+         || (needsTarget && target == juce::File()))
     {
         std::cerr << "install_runner: set RUNNER_PROCEDURE and the RUNNER_ folders\n";
         return 2;
     }
 
-    const auto outcome = procedure == "install" ? InstallerEngine::install (places, InstallerPayloads::embedded())
-                                                : InstallerEngine::uninstall (places);
+    auto succeeded = true;
 
-    std::cout << outcome.message << std::endl;
-    return outcome.succeeded ? 0 : 1;
+    for (const auto& step : steps)
+    {
+        if (step == "install" || step == "uninstall")
+        {
+            const auto outcome = step == "install" ? InstallerEngine::install (places, InstallerPayloads::embedded())
+                                                   : InstallerEngine::uninstall (places, InstallerPayloads::embedded());
+            std::cout << outcome.message << std::endl;
+            succeeded = succeeded && outcome.succeeded;
+        }
+        else if (step == "finish-uninstall")
+        {
+            InstallerEngine::finishUninstall (places.standaloneFolder);
+        }
+        else if (step == "delete-later")
+        {
+            Platform::deleteFileLater (target);
+        }
+        else
+        {
+            Platform::removeEmptyFolderLater (target);
+        }
+    }
+
+    juce::Thread::sleep (juce::SystemStats::getEnvironmentVariable ("RUNNER_LINGER_MS", "0").getIntValue());
+    return succeeded ? 0 : 1;
 }

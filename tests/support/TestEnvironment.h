@@ -10,10 +10,22 @@ namespace TestEnvironment
     */
     void prepare();
 
-    /** Keeps `file` from being deleted while the object lives, as a program that has it open
-        (Windows) or a folder without write permission (Linux) would.
+    /** Keeps `file` from being deleted while the object lives, as a handle opened without
+        delete sharing (Windows) or a folder without write permission (Linux) would.
     */
     std::shared_ptr<void> preventDeletion (const juce::File& file);
+
+    /** Keeps the uninstall entry from being removed while the object lives. */
+    std::shared_ptr<void> preventEntryRemoval();
+
+    /** Sets a variable of this process's environment, which programs it starts inherit. */
+    void setVariable (const char* name, const juce::String& value);
+
+    /** Whether the delayed deletion of `file` waits for the next restart of the system. */
+    bool deletesOnlyAtRestart (const juce::File& file);
+
+    /** Names of system tools that the installer runs, as a planted copy would be called. */
+    juce::StringArray systemToolNames();
 
     /** Whether the system would run `file` as a program. */
     bool isExecutable (const juce::File& file);

@@ -138,7 +138,7 @@ class EndToEnd(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(places.vst3, "Orvane Pluvex.vst3")))
         self.assertTrue(os.path.isfile(places.uninstaller), "the uninstaller stays until Finish")
 
-        # Finish removes the installation folder about a second later; its parent stays.
+        # Finish removes the emptied installation folder once the uninstaller has ended; its parent stays.
         support.click(display, window, *ACTION_BUTTON)
         self.assertEqual(support.wait_for_exit(uninstaller, 20), 0)
         finished = time.monotonic()

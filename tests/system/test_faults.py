@@ -192,13 +192,18 @@ class FaultTests(FaultFixture):
                 self.assertEqual(self.run_runner("install", executable, vst3), (0, "Installation Successful!"))
                 self.assert_installed_exactly(vst3)
 
-                # The uninstaller shows the default folder; the entry knows where the plug-in went.
-                self.assertEqual(self.run_runner("uninstall", executable), (0, "Uninstall Successful!"))
+                # The installed uninstaller (a copy of the runner) shows the default folder; the
+                # entry knows where the plug-in went.
+                uninstaller = self.installed(self.places.standalone,
+                                             "Uninstall Orvane Pluvex" + (".exe" if self.windows else ""))
+                self.assertEqual(self.run_runner("uninstall", uninstaller), (0, "Uninstall Successful!"))
                 self.assertFalse(os.path.exists(self.installed(vst3, "Orvane Pluvex.vst3")))
-                self.assertTrue(support.wait_until(lambda: not os.path.exists(executable), 10),
-                                "the program that ran the uninstall deletes itself")
-                for folder in (vst3, downloads):
-                    self.assertEqual(os.listdir(self.places.unix(folder)), ["keep.txt"])
+                self.assertTrue(support.wait_until(lambda: not os.path.exists(uninstaller), 10),
+                                "the installed uninstaller deletes itself once it has ended")
+                self.assertEqual(os.listdir(self.places.unix(vst3)), ["keep.txt"])
+                self.assertEqual(sorted(os.listdir(self.places.unix(downloads))),
+                                 sorted(["keep.txt", os.path.basename(executable)]),
+                                 "the downloaded copy keeps its file")
 
     def test_second_start_while_an_install_runs_leaves_it_undisturbed(self):
         display = self.display.display

@@ -61,9 +61,9 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
     return writeEntry (entry, text);
 }
 
-void removeUninstallEntry()
+bool removeUninstallEntry()
 {
-    uninstallEntryFile().deleteFile();
+    return uninstallEntryFile().deleteFile();
 }
 
 juce::File recordedVst3Folder()

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +14,28 @@ namespace Platform
 
 namespace
 {
+    /** The read end of a pipe whose write end this process keeps open until it ends: reading
+        it returns only then. The write end is never inherited by other programs.
+    */
+    int pipeEndingWithThisProcess()
+    {
+        static std::vector<int> writeEnds;
+        int ends[2];
+
+        if (pipe2 (ends, O_CLOEXEC) != 0)
+            return -1;
+
+        writeEnds.push_back (ends[1]);
+        return ends[0];
+    }
+
     /*  Runs a fixed shell script in its own session with the paths as positional arguments,
         never as part of the script's text, so no path can change what the script does. The
         script puts its work in the background and ends at once; the work is then adopted
-        by init and outlives the installer.
+        by init and outlives the installer. It gets the pipe above as descriptor 3, so it can
+        wait for this process to end.
     */
-    bool runDetachedScript (const char* script, const juce::StringArray& arguments)
+    bool runDetachedScript (const char* script, const juce::StringArray& arguments, bool waitsForThisProcess)
     {
         juce::StringArray argv { "/bin/sh", "-c", script, "sh" };
         argv.addArray (arguments);
@@ -30,11 +47,19 @@ namespace
 
         pointers.push_back (nullptr);
 
+        const auto endOfThisProcess = waitsForThisProcess ? pipeEndingWithThisProcess() : -1;
+
+        if (waitsForThisProcess && endOfThisProcess < 0)
+            return false;
+
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+        if (endOfThisProcess >= 0)
+            posix_spawn_file_actions_adddup2 (&actions, endOfThisProcess, 3);
 
         posix_spawnattr_t attributes;
         posix_spawnattr_init (&attributes);
@@ -51,12 +76,28 @@ namespace
         posix_spawnattr_destroy (&attributes);
         posix_spawn_file_actions_destroy (&actions);
 
+        if (endOfThisProcess >= 0)
+            close (endOfThisProcess);
+
         if (! spawned)
             return false;
 
         int status = 0;
         while (waitpid (shell, &status, 0) < 0 && errno == EINTR) {}
         return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }
+
+    /*  A clean-up script: tools only from the system's folders, a working folder outside
+        anything it removes, then it waits on descriptor 3 until the installer has ended and
+        makes `attempt` (which names the path only as "$1") once a second for a minute.
+    */
+    juce::String cleanUpScript (const char* attempt)
+    {
+        return juce::String ("cd / || exit 1; PATH=/usr/bin:/bin; export PATH;"
+                             " (read -r ended <&3; exec 3<&-;"
+                             "  for attempt in $(seq 60); do ")
+             + attempt
+             + "; [ -e \"$1\" ] || [ -L \"$1\" ] || exit 0; sleep 1; done) & exit 0";
     }
 
     /** Processes of this user whose program is `file` (also after it has been replaced or deleted). */
@@ -81,39 +122,67 @@ namespace
 
         return found;
     }
+
+    bool waitUntilEnded (const juce::File& applicationFile, juce::uint32 deadline)
+    {
+        // Ended processes lose their program link at once, even while they wait to be reaped.
+        while (! processesRunning (applicationFile).isEmpty())
+        {
+            if (juce::Time::getMillisecondCounter() >= deadline)
+                return false;
+
+            juce::Thread::sleep (20);
+        }
+
+        return true;
+    }
 }
 
 void stopRunningApplication (const juce::File& applicationFile)
 {
-    const auto running = processesRunning (applicationFile);
+    const auto start = juce::Time::getMillisecondCounter();
 
-    for (const auto pid : running)
+    // Asked first, so the application can save its work; forced only when it does not end.
+    for (const auto pid : processesRunning (applicationFile))
+        kill (pid, SIGTERM);
+
+    if (waitUntilEnded (applicationFile, start + 1500))
+        return;
+
+    for (const auto pid : processesRunning (applicationFile))
         kill (pid, SIGKILL);
 
-    // Killed processes lose their program link at once, even while they wait to be reaped.
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-
-    while (! processesRunning (applicationFile).isEmpty() && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (20);
+    waitUntilEnded (applicationFile, start + 2000);
 }
 
 bool launchApplication (const juce::File& applicationFile)
 {
     return applicationFile.existsAsFile()
-        && runDetachedScript ("\"$1\" & exit 0", { applicationFile.getFullPathName() });
+        && runDetachedScript ("\"$1\" & exit 0", { applicationFile.getFullPathName() }, false);
 }
 
 void deleteFileLater (const juce::File& file)
 {
-    // First after about a second, then once a second for two minutes while the file remains.
-    runDetachedScript ("(for attempt in $(seq 120); do sleep 1; rm -f -- \"$1\" 2>/dev/null;"
-                       " [ -e \"$1\" ] || [ -L \"$1\" ] || exit 0; done) & exit 0",
-                       { file.getFullPathName() });
+    runDetachedScript (cleanUpScript ("rm -f -- \"$1\" 2>/dev/null").toRawUTF8(), { file.getFullPathName() }, true);
 }
 
-void removeFolderLater (const juce::File& folder)
+void removeEmptyFolderLater (const juce::File& folder)
 {
-    runDetachedScript ("(sleep 1; rm -rf -- \"$1\") & exit 0", { folder.getFullPathName() });
+    runDetachedScript (cleanUpScript ("rmdir -- \"$1\" 2>/dev/null").toRawUTF8(), { folder.getFullPathName() }, true);
+}
+
+juce::File runningExecutable()
+{
+    // Worked out from argv[0], JUCE's answer can name an unrelated file in the current folder.
+    return juce::File ("/proc/self/exe").getLinkedTarget();
+}
+
+bool isSameFile (const juce::File& first, const juce::File& second)
+{
+    struct stat a {}, b {};
+    return stat (first.getFullPathName().toRawUTF8(), &a) == 0
+        && stat (second.getFullPathName().toRawUTF8(), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace Platform

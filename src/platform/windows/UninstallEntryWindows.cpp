@@ -68,9 +68,10 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
     return written;
 }
 
-void removeUninstallEntry()
+bool removeUninstallEntry()
 {
-    RegDeleteKeyA (HKEY_LOCAL_MACHINE, uninstallKeyPath);
+    const auto result = RegDeleteKeyA (HKEY_LOCAL_MACHINE, uninstallKeyPath);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
 juce::File recordedVst3Folder()

@@ -54,6 +54,27 @@ std::shared_ptr<void> preventDeletion (const juce::File& file)
     return std::shared_ptr<void> (nullptr, [path] (void*) { chmod (path.toRawUTF8(), 0755); });
 }
 
+std::shared_ptr<void> preventEntryRemoval()
+{
+    const auto applications = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})).getChildFile ("applications");
+    return preventDeletion (applications.getChildFile ("orvane-pluvex-uninstall.desktop"));
+}
+
+void setVariable (const char* name, const juce::String& value)
+{
+    setenv (name, value.toRawUTF8(), 1);
+}
+
+bool deletesOnlyAtRestart (const juce::File&)
+{
+    return false;
+}
+
+juce::StringArray systemToolNames()
+{
+    return { "sh", "rm", "rmdir", "sleep", "seq", "kill" };
+}
+
 bool isExecutable (const juce::File& file)
 {
     return access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
