@@ -233,7 +233,9 @@ TEST_P (FullDisk, InstallFailsAndLeavesNoHalfFile)
     EXPECT_FALSE (applicationFile().exists()) << "the application does not fit";
 
     if (pluginFile().exists())
+    {
         EXPECT_EQ (contentOf (pluginFile()), plugin) << "a plug-in that fits is whole";
+    }
 
     for (const auto& file : places.vst3Folder.findChildFiles (juce::File::findFilesAndDirectories, false))
         if (file != pluginFile())
