@@ -32,11 +32,20 @@ target_compile_definitions(installer_juce
     PUBLIC
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_USE_XRENDER=0
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STANDALONE_APPLICATION=1)
+
+# JUCE 8 has no splash screen and warns about the flag.
+if (ORVANE_JUCE_TREE)
+    get_directory_property(juceVersion DIRECTORY "${ORVANE_JUCE_TREE}" DEFINITION JUCE_VERSION)
+else()
+    set(juceVersion "${JUCE_VERSION}")
+endif()
+if (juceVersion VERSION_LESS 8)
+    target_compile_definitions(installer_juce PUBLIC JUCE_DISPLAY_SPLASH_SCREEN=0)
+endif()
 
 # Everything that links the library sees the module headers with the same settings.
 target_include_directories(installer_juce
