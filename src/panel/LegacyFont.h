@@ -6,12 +6,29 @@
 
     JUCE 8 measures fonts with portable metrics unless told otherwise, which moves text;
     JUCE 7's height-and-style constructor already uses the legacy ones.
+
+    Some typefaces (DejaVu Sans) call their slanted face "Oblique". JUCE asks for "Italic" and,
+    not finding it, JUCE 7 draws the upright face and JUCE 8 slants the upright face itself;
+    asking for the typeface's own oblique face draws the same slanted text on both.
 */
 inline juce::Font makeLegacyFont (float height, int styleFlags)
 {
    #if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (height, styleFlags).withMetricsKind (juce::TypefaceMetricsKind::legacy));
+    juce::Font font (juce::FontOptions (height, styleFlags).withMetricsKind (juce::TypefaceMetricsKind::legacy));
    #else
-    return juce::Font (height, styleFlags);
+    juce::Font font (height, styleFlags);
    #endif
+
+    const auto style = font.getTypefaceStyle();
+    const auto oblique = style.replace ("Italic", "Oblique");
+
+    if (oblique != style)
+    {
+        const auto styles = font.getAvailableStyles();
+
+        if (! styles.contains (style) && styles.contains (oblique))
+            font.setTypefaceStyle (oblique);
+    }
+
+    return font;
 }

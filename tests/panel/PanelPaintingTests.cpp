@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <panel/InstallerComponent.h>
 
 #include <InstallerResources.h>
+
+#include "../support/PanelControls.h"
 
 namespace
 {
@@ -69,6 +73,48 @@ namespace
                                               : bounds.getUnion ({ x, y, 1, 1 });
 
         return bounds;
+    }
+
+    /** How far the ink of `text` lies to the right of the ink of `reference`, row by row,
+        per row upwards: a slope fitted through the per-row differences of their ink centres.
+        About 0.2 for text slanted like an italic over the same text upright, 0 for the same text.
+    */
+    double leanOver (const juce::Image& text, const juce::Image& reference)
+    {
+        const auto inkCentre = [] (const juce::Image& image, int y) -> std::optional<double>
+        {
+            double weight = 0.0, sum = 0.0;
+
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto ink = image.getPixelAt (x, y).getFloatAlpha();
+                weight += ink;
+                sum += ink * x;
+            }
+
+            if (weight < 0.5)
+                return std::nullopt;
+
+            return sum / weight;
+        };
+
+        double n = 0.0, sumY = 0.0, sumD = 0.0, sumYY = 0.0, sumYD = 0.0;
+
+        for (int y = 0; y < juce::jmin (text.getHeight(), reference.getHeight()); ++y)
+        {
+            const auto a = inkCentre (text, y), b = inkCentre (reference, y);
+
+            if (! a || ! b)
+                continue;
+
+            const auto up = (double) -y, difference = *a - *b;
+            n += 1.0; sumY += up; sumD += difference; sumYY += up * up; sumYD += up * difference;
+        }
+
+        if (n < 5.0)
+            return 0.0;
+
+        return (n * sumYD - sumY * sumD) / (n * sumYY - sumY * sumY);
     }
 }
 
@@ -149,6 +195,23 @@ TEST (PanelPainting, ShowsOnlyAFaintTraceOfTheBuiltInPicture)
     // The picture shows through (not the plain fallback), but the overlay keeps it dark.
     EXPECT_LT (darkest, brightest);
     EXPECT_LT (brightest, 0x30);
+}
+
+TEST (PanelPainting, DrawsTheStatusLineSlantedNotUpright)
+{
+    for (const auto uninstall : { false, true })
+    {
+        InstallerComponent panel { uninstall };
+        auto& status = PanelControls (panel).statusLabel();
+        ASSERT_TRUE (status.getFont().isItalic());
+
+        const auto drawn = status.createComponentSnapshot (status.getLocalBounds(), false);
+        status.setFont (status.getFont().withStyle (juce::Font::plain));
+        const auto upright = status.createComponentSnapshot (status.getLocalBounds(), false);
+
+        // The slanted face leans about 11 degrees (0.2 pixels per row).
+        EXPECT_GT (leanOver (drawn, upright), 0.1) << (uninstall ? "uninstall mode" : "install mode");
+    }
 }
 
 TEST (BuiltInPicture, IsAJpegRecognisedByItsBytesNotByItsName)
