@@ -1,15 +1,15 @@
 # The two payload archives and the background picture, embedded as `InstallerResources`.
 #
-# By default the payloads are the demo programs under payload/. A vendor builds its real
+# By default the payloads are Orvane Pluvex's own VST3 and Standalone from payload/. A vendor builds its real
 # product into the installer with
 #     -DORVANE_PLUGIN_FILE=/path/to/plugin.vst3 -DORVANE_STANDALONE_FILE=/path/to/app
 # Each file is packed as the archive's single root entry, and the archive's layout is checked
 # before it is embedded; the build stops with the reason if either is wrong.
 
 set(ORVANE_PLUGIN_FILE "" CACHE FILEPATH
-    "The product's built plug-in (one file). Empty: the demo plug-in from payload/")
+    "The product's built plug-in (one file). Empty: the plug-in built from payload/")
 set(ORVANE_STANDALONE_FILE "" CACHE FILEPATH
-    "The product's built standalone application (one file). Empty: the demo application from payload/")
+    "The product's built standalone application (one file). Empty: the Standalone built from payload/")
 
 find_program(PAYLOAD_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(payloadTool "${PROJECT_SOURCE_DIR}/scripts/payload_archive.py")
@@ -22,8 +22,8 @@ else()
     set(standaloneEntryName "Orvane Pluvex")
 endif()
 
-# pack_payload (<archive> <entry name> <mode> <vendor file> <demo target>)
-function(pack_payload archive entryName mode vendorFile demoTarget)
+# pack_payload (<archive> <entry name> <mode> <vendor file> <demo input> <demo target>)
+function(pack_payload archive entryName mode vendorFile demoInput demoTarget)
     if (vendorFile)
         if (NOT EXISTS "${vendorFile}" OR IS_DIRECTORY "${vendorFile}")
             message(FATAL_ERROR "Payload \"${vendorFile}\" for \"${entryName}\" must be an existing single file.")
@@ -31,7 +31,7 @@ function(pack_payload archive entryName mode vendorFile demoTarget)
         set(input "${vendorFile}")
         set(inputDependency "${vendorFile}")
     else()
-        set(input "$<TARGET_FILE:${demoTarget}>")
+        set(input "${demoInput}")
         set(inputDependency ${demoTarget})
     endif()
 
@@ -42,8 +42,8 @@ function(pack_payload archive entryName mode vendorFile demoTarget)
         VERBATIM)
 endfunction()
 
-pack_payload(OrvanePluvex_Payload.zip "Orvane Pluvex.vst3" 0666 "${ORVANE_PLUGIN_FILE}" orvane_demo_plugin)
-pack_payload(OrvanePluvex_Standalone_Payload.zip "${standaloneEntryName}" 0777 "${ORVANE_STANDALONE_FILE}" orvane_demo_standalone)
+pack_payload(OrvanePluvex_Payload.zip "Orvane Pluvex.vst3" 0666 "${ORVANE_PLUGIN_FILE}" "${DEMO_PLUGIN_INPUT}" ${DEMO_PLUGIN_TARGET})
+pack_payload(OrvanePluvex_Standalone_Payload.zip "${standaloneEntryName}" 0777 "${ORVANE_STANDALONE_FILE}" "${DEMO_STANDALONE_INPUT}" ${DEMO_STANDALONE_TARGET})
 
 add_embedded_resources(installer_resources
     NAMESPACE InstallerResources
