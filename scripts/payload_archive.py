@@ -1,18 +1,26 @@
 #!/usr/bin/python3
-"""Packs one payload file into the single-entry ZIP archive that the installer embeds, and
-checks that an archive has exactly that layout.
+"""Packs a payload - one file, or a folder tree such as a VST3 bundle - into the ZIP archive
+that the installer embeds, and checks that an archive has the layout the installer relies on.
 
-    payload_archive.py pack  <input-file> <entry-name> <mode> <output.zip>
-    payload_archive.py check <archive.zip> <entry-name> <mode>
+    payload_archive.py pack  <input> <name> <mode> <output.zip> [--beside]
+    payload_archive.py check <archive.zip> <name> <mode> [--beside]
 
-The layout is what the installer's extraction relies on and what the tests assert: one
-regular file at the root, deflated, general-purpose flag 0x0008 with zero CRC and sizes in
-the local header and a data descriptor after the data, "version made by" 0x0314 (Unix),
-Unix owner and time-stamp extra fields, no ZIP64 and no comment. The time stamp is fixed so
-that the same input always gives the same bytes.
+A file becomes the single root entry <name> with <mode>. A folder becomes the tree <name>/...
+(a plug-in bundle: the root is <name> whatever the folder is called); with --beside its
+contents go to the archive's root instead and must hold the file <name> (an application with
+what it needs beside it), which gets <mode>. Other files get 0777 when their owner may run
+them, else 0666; folders 040777.
+
+Every entry is deflated, with general-purpose flag 0x0008, zero CRC and sizes in the local
+header and a data descriptor after the data, "version made by" 0x0314 (Unix), Unix owner and
+time-stamp extra fields, no ZIP64 and no comment. Entries come in sorted order and the time
+stamp is fixed, so the same input always gives the same bytes. Names that the installer would
+refuse (links, "..", backslashes, colons, names equal ignoring case, ...) stop the packing.
 """
 
+import mmap
 import os
+import stat
 import struct
 import sys
 import zlib
@@ -27,11 +35,19 @@ VERSION_MADE_BY = 0x0314
 VERSION_NEEDED = 20
 FLAG_DATA_DESCRIPTOR = 0x0008
 DEFLATED = 8
+FOLDER_MODE = 0o40777
 MAX_SIZE = 0x7FFFFFFF  # the installer's size constants are signed 32-bit integers
+CHUNK = 1 << 20
+LEVEL = 6  # zip's default: the archive is rebuilt at every payload change
 
 
 class LayoutError(Exception):
     pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise LayoutError(message)
 
 
 def unix_owner_extra():
@@ -49,131 +65,250 @@ def central_extra():
 
 
 def external_attributes(mode):
-    return ((0o100000 | mode) << 16) & 0xFFFFFFFF
+    kind = 0 if mode & 0o170000 else 0o100000
+    return ((kind | mode) << 16) & 0xFFFFFFFF
 
 
-def pack(input_path, entry_name, mode, output_path):
-    if not os.path.isfile(input_path):
-        raise LayoutError(f"{input_path}: a payload must be a single regular file "
-                          "(a VST3 bundle folder cannot be embedded as one entry)")
+# ------------------------------------------------------------------------------------------
+# Names: the same rules as the installer's extraction, so a bad input stops the build.
 
-    with open(input_path, "rb") as f:
-        data = f.read()
+def check_name(name):
+    """Raises LayoutError when the installer would refuse an entry of this name."""
+    path = name[:-1] if name.endswith("/") else name
+    expect(path and not path.startswith("/") and "\\" not in path and ":" not in path,
+           f"\"{name}\": an entry name must be relative, without backslashes or colons")
+    for part in path.split("/"):
+        expect(part not in ("", ".", "..") and not part.endswith((".", " "))
+               and all(ord(c) >= 0x20 and ord(c) != 0x7F for c in part),
+               f"\"{name}\": empty, \".\" or \"..\" parts, control characters and parts ending "
+               "in a dot or space are refused")
 
-    if len(data) == 0:
-        raise LayoutError(f"{input_path}: the payload file is empty")
 
-    compressor = zlib.compressobj(9, zlib.DEFLATED, -15, 9)
-    compressed = compressor.compress(data) + compressor.flush()
-    crc = zlib.crc32(data) & 0xFFFFFFFF
-    name = entry_name.encode("utf-8")
+def check_names(names):
+    """Every name, and no two that Windows would take for one file or folder."""
+    seen, files, folders = {}, set(), {}
+    for name in names:
+        check_name(name)
+        path = name.rstrip("/")
+        key = path.lower()
+        expect(key not in seen, f"\"{name}\" and \"{seen.get(key)}\" differ only in case (or not at all)")
+        seen[key] = name
+        parts = path.split("/")
+        prefixes = ["/".join(parts[:i]) for i in range(1, len(parts))] + ([path] if name.endswith("/") else [])
+        for prefix in prefixes:
+            expect(folders.setdefault(prefix.lower(), prefix) == prefix,
+                   f"the folder \"{prefix}\" is spelt in two ways")
+        if not name.endswith("/"):
+            files.add(key)
+    clash = files & set(folders)
+    expect(not clash, f"\"{next(iter(clash), '')}\" is both a file and a folder")
+    roots = {n.split("/")[0].rstrip("/").lower() for n in names}
+    for root in roots:
+        for suffix in (".partial", ".replaced"):
+            expect(root + suffix not in roots, f"\"{root}{suffix}\" is the installer's staging name for \"{root}\"")
 
-    local = struct.pack("<IHHHHHIIIHH", LOCAL_SIG, VERSION_NEEDED, FLAG_DATA_DESCRIPTOR, DEFLATED,
-                        FIXED_DOS_TIME, FIXED_DOS_DATE, 0, 0, 0, len(name), len(local_extra()))
-    local += name + local_extra()
-    descriptor = struct.pack("<IIII", DESCRIPTOR_SIG, crc, len(compressed), len(data))
 
-    central = struct.pack("<IHHHHHHIIIHHHHHII", CENTRAL_SIG, VERSION_MADE_BY, VERSION_NEEDED,
-                          FLAG_DATA_DESCRIPTOR, DEFLATED, FIXED_DOS_TIME, FIXED_DOS_DATE, crc,
-                          len(compressed), len(data), len(name), len(central_extra()), 0, 0, 0,
-                          external_attributes(mode), 0)
-    central += name + central_extra()
+# ------------------------------------------------------------------------------------------
+# Packing
 
-    central_offset = len(local) + len(compressed) + len(descriptor)
-    end = struct.pack("<IHHHHIIH", END_SIG, 0, 0, 1, 1, len(central), central_offset, 0)
-    archive = local + compressed + descriptor + central + end
+def file_mode(path):
+    return 0o777 if os.stat(path).st_mode & stat.S_IXUSR else 0o666
 
-    if len(archive) > MAX_SIZE or len(data) > MAX_SIZE:
-        raise LayoutError(f"{input_path}: too large to embed (archive and file must stay below 2 GiB)")
+
+def tree_entries(folder, prefix):
+    """(name, mode, path or None) of a folder tree in sorted order, folders before their contents."""
+    expect(not os.path.islink(folder), f"{folder}: a link cannot be packed")
+    entries = []
+    for current, folders, files in os.walk(folder):
+        for child in folders + files:
+            path = os.path.join(current, child)
+            expect(not os.path.islink(path), f"{path}: links cannot be packed; the installer refuses them")
+            expect(os.path.isdir(path) or os.path.isfile(path), f"{path}: only files and folders can be packed")
+        relative = os.path.relpath(current, folder)
+        base = prefix + ("" if relative == "." else relative.replace(os.sep, "/") + "/")
+        if base:
+            entries.append((base, FOLDER_MODE, None))
+        entries += [(base + f, file_mode(os.path.join(current, f)), os.path.join(current, f)) for f in files]
+    entries.sort(key=lambda e: e[0].rstrip("/").split("/"))
+    return entries
+
+
+def payload_entries(input_path, name, mode, beside):
+    expect(os.path.exists(input_path), f"{input_path}: no such file or folder")
+    if not os.path.isdir(input_path):
+        expect(os.path.isfile(input_path), f"{input_path}: must be a regular file or a folder")
+        expect(os.path.getsize(input_path) > 0, f"{input_path}: the payload file is empty")
+        return [(name, mode, input_path)]
+
+    if not beside:
+        entries = tree_entries(input_path, name + "/")
+        expect(any(path for _, _, path in entries), f"{input_path}: the folder holds no file")
+        return entries
+
+    entries = tree_entries(input_path, "")
+    expect(any(n == name and path for n, _, path in entries),
+           f"{input_path}: the folder must hold the file \"{name}\" at its top level")
+    return [(n, mode if n == name else m, path) for n, m, path in entries]
+
+
+def write_entry(out, name, mode, path):
+    """Streams one entry to `out`; returns its central directory record."""
+    offset = out.tell()
+    encoded = name.encode("utf-8")
+    out.write(struct.pack("<IHHHHHIIIHH", LOCAL_SIG, VERSION_NEEDED, FLAG_DATA_DESCRIPTOR, DEFLATED,
+                          FIXED_DOS_TIME, FIXED_DOS_DATE, 0, 0, 0, len(encoded), len(local_extra())))
+    out.write(encoded + local_extra())
+
+    compressor = zlib.compressobj(LEVEL, zlib.DEFLATED, -15, 8)
+    crc = size = compressed = 0
+    if path is not None:
+        with open(path, "rb") as source:
+            while chunk := source.read(CHUNK):
+                crc = zlib.crc32(chunk, crc)
+                size += len(chunk)
+                packed = compressor.compress(chunk)
+                compressed += len(packed)
+                out.write(packed)
+                expect(size <= MAX_SIZE, f"{path}: too large to embed (files must stay below 2 GiB)")
+    packed = compressor.flush()
+    compressed += len(packed)
+    out.write(packed)
+    out.write(struct.pack("<IIII", DESCRIPTOR_SIG, crc, compressed, size))
+    expect(out.tell() <= MAX_SIZE, "too large to embed (the archive must stay below 2 GiB)")
+
+    return struct.pack("<IHHHHHHIIIHHHHHII", CENTRAL_SIG, VERSION_MADE_BY, VERSION_NEEDED,
+                       FLAG_DATA_DESCRIPTOR, DEFLATED, FIXED_DOS_TIME, FIXED_DOS_DATE, crc,
+                       compressed, size, len(encoded), len(central_extra()), 0, 0, 0,
+                       external_attributes(mode), offset) + encoded + central_extra()
+
+
+def pack(input_path, name, mode, output_path, beside=False):
+    entries = payload_entries(input_path, name, mode, beside)
+    check_names([n for n, _, _ in entries])
 
     tmp = output_path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(archive)
+    try:
+        with open(tmp, "wb") as out:
+            directory = b"".join(write_entry(out, *entry) for entry in entries)
+            start = out.tell()
+            out.write(directory)
+            expect(len(entries) < 0xFFFF, "too many entries (the archive must not need ZIP64)")
+            out.write(struct.pack("<IHHHHIIH", END_SIG, 0, 0, len(entries), len(entries), len(directory), start, 0))
+            expect(out.tell() <= MAX_SIZE, "too large to embed (the archive must stay below 2 GiB)")
+        check(tmp, name, mode, beside, verify_data=False)
+    except BaseException:
+        if os.path.exists(tmp):
+            os.remove(tmp)
+        raise
     os.replace(tmp, output_path)
-    check(output_path, entry_name, mode)
 
 
-def expect(condition, message):
-    if not condition:
-        raise LayoutError(message)
+# ------------------------------------------------------------------------------------------
+# Checking
 
-
-def check(archive_path, entry_name, mode):
-    """Raises LayoutError naming the first property that the archive lacks."""
-    with open(archive_path, "rb") as f:
-        blob = f.read()
-
+def read_entries(blob, verify_data):
+    """The archive's entries as (name, external attributes), each checked against the layout."""
     expect(len(blob) >= 22, "too short to be a ZIP archive")
-    end = blob[-22:]
-    (sig, disk, cd_disk, disk_entries, entries, cd_size, cd_offset, comment_length) = \
-        struct.unpack("<IHHHHIIH", end)
+    (sig, disk, cd_disk, disk_entries, count, cd_size, cd_offset, comment_length) = \
+        struct.unpack("<IHHHHIIH", blob[-22:])
     expect(sig == END_SIG, "the end-of-central-directory record must end exactly at the last byte "
                            "(no archive comment, nothing appended)")
     expect(comment_length == 0, "the archive must have no comment")
-    expect(disk == 0 and cd_disk == 0, "the archive must be on a single disk")
-    expect(entries == 1 and disk_entries == 1,
-           f"the archive must hold exactly one entry, it holds {entries}")
-    expect(0xFFFFFFFF not in (cd_size, cd_offset) and entries != 0xFFFF, "the archive must not use ZIP64")
+    expect(disk == 0 and cd_disk == 0 and count == disk_entries, "the archive must be on a single disk")
+    expect(0xFFFFFFFF not in (cd_size, cd_offset) and count != 0xFFFF, "the archive must not use ZIP64")
+    expect(count > 0, "the archive holds no entry")
     expect(cd_offset + cd_size == len(blob) - 22, "the central directory must end where the end record starts")
 
-    central = blob[cd_offset:cd_offset + cd_size]
-    (sig, made_by, needed, flags, method, _, _, crc, csize, usize, name_length, extra_length,
-     comment_length, start_disk, internal, external, local_offset) = \
-        struct.unpack("<IHHHHHHIIIHHHHHII", central[:46])
-    expect(sig == CENTRAL_SIG, "bad central directory header")
-    name = central[46:46 + name_length].decode("utf-8", "replace")
-    expect(name == entry_name, f"the single entry must be named \"{entry_name}\" at the archive root, "
-                               f"it is named \"{name}\"")
-    expect("/" not in name and "\\" not in name, "the entry must have no folder part")
-    expect(made_by == VERSION_MADE_BY, f"version made by must be 0x0314, it is 0x{made_by:04x}")
-    expect(needed == VERSION_NEEDED, f"version needed must be 20, it is {needed}")
-    expect(flags == FLAG_DATA_DESCRIPTOR, f"general-purpose flags must be 0x0008, they are 0x{flags:04x}")
-    expect(method == DEFLATED, f"the entry must be deflated, its method is {method}")
-    expect(internal == 0, "internal attributes must be 0")
-    expect(external == external_attributes(mode),
-           f"external attributes must be 0x{external_attributes(mode):08x} (mode {mode:o}), "
-           f"they are 0x{external:08x}")
-    expect(comment_length == 0 and start_disk == 0, "the entry must have no comment and start on disk 0")
-    expect(central[46 + name_length:46 + name_length + extra_length] == central_extra(),
-           "central extra fields must be 0x7875 (uid/gid 0) then 0x5455 with the modification time")
-    expect(46 + name_length + extra_length == len(central), "the central directory holds something more")
+    entries, position, expected_local = [], cd_offset, 0
+    for _ in range(count):
+        expect(position + 46 <= cd_offset + cd_size, "the central directory is cut short")
+        (sig, made_by, needed, flags, method, _, _, crc, csize, usize, name_length, extra_length,
+         comment_length, start_disk, internal, external, local_offset) = \
+            struct.unpack("<IHHHHHHIIIHHHHHII", blob[position:position + 46])
+        expect(sig == CENTRAL_SIG, "bad central directory header")
+        name_bytes = blob[position + 46:position + 46 + name_length]
+        name = name_bytes.decode("utf-8", "replace")
+        expect(made_by == VERSION_MADE_BY, f"{name}: version made by must be 0x0314, it is 0x{made_by:04x}")
+        expect(needed == VERSION_NEEDED, f"{name}: version needed must be 20, it is {needed}")
+        expect(flags == FLAG_DATA_DESCRIPTOR, f"{name}: general-purpose flags must be 0x0008, they are 0x{flags:04x}")
+        expect(method == DEFLATED, f"{name}: the entry must be deflated, its method is {method}")
+        expect(internal == 0, f"{name}: internal attributes must be 0")
+        expect(comment_length == 0 and start_disk == 0, f"{name}: the entry must have no comment and start on disk 0")
+        expect(blob[position + 46 + name_length:position + 46 + name_length + extra_length] == central_extra(),
+               f"{name}: central extra fields must be 0x7875 (uid/gid 0) then 0x5455 with the modification time")
+        position += 46 + name_length + extra_length
 
-    (sig, l_needed, l_flags, l_method, _, _, l_crc, l_csize, l_usize, l_name_length, l_extra_length) = \
-        struct.unpack("<IHHHHHIIIHH", blob[local_offset:local_offset + 30])
-    expect(sig == LOCAL_SIG and local_offset == 0, "the local header must start the archive")
-    expect((l_needed, l_flags, l_method) == (needed, flags, method), "local and central headers disagree")
-    expect((l_crc, l_csize, l_usize) == (0, 0, 0), "the local header must hold zero CRC-32 and sizes")
-    local_name = blob[30:30 + l_name_length].decode("utf-8", "replace")
-    expect(local_name == name, "local and central names disagree")
-    expect(blob[30 + l_name_length:30 + l_name_length + l_extra_length] == local_extra(),
-           "local extra fields must be 0x7875 (uid/gid 0) then 0x5455 with three times")
+        (sig, l_needed, l_flags, l_method, _, _, l_crc, l_csize, l_usize, l_name_length, l_extra_length) = \
+            struct.unpack("<IHHHHHIIIHH", blob[local_offset:local_offset + 30])
+        expect(sig == LOCAL_SIG and local_offset == expected_local,
+               f"{name}: the local header must follow the previous entry's data descriptor")
+        expect((l_needed, l_flags, l_method) == (needed, flags, method), f"{name}: local and central headers disagree")
+        expect((l_crc, l_csize, l_usize) == (0, 0, 0), f"{name}: the local header must hold zero CRC-32 and sizes")
+        expect(blob[local_offset + 30:local_offset + 30 + l_name_length] == name_bytes,
+               f"{name}: local and central names disagree")
+        expect(blob[local_offset + 30 + l_name_length:local_offset + 30 + l_name_length + l_extra_length] == local_extra(),
+               f"{name}: local extra fields must be 0x7875 (uid/gid 0) then 0x5455 with three times")
 
-    data_start = 30 + l_name_length + l_extra_length
-    compressed = blob[data_start:data_start + csize]
-    descriptor = blob[data_start + csize:data_start + csize + 16]
-    expect(descriptor == struct.pack("<IIII", DESCRIPTOR_SIG, crc, csize, usize),
-           "a data descriptor with the central directory's CRC-32 and sizes must follow the data")
-    expect(data_start + csize + 16 == cd_offset, "something lies between the entry and the central directory")
+        data_start = local_offset + 30 + l_name_length + l_extra_length
+        descriptor = blob[data_start + csize:data_start + csize + 16]
+        expect(descriptor == struct.pack("<IIII", DESCRIPTOR_SIG, crc, csize, usize),
+               f"{name}: a data descriptor with the central directory's CRC-32 and sizes must follow the data")
+        expected_local = data_start + csize + 16
 
-    try:
-        data = zlib.decompress(compressed, -15)
-    except zlib.error as error:
-        raise LayoutError(f"the compressed data is damaged ({error})")
-    expect(len(data) == usize, "the uncompressed size does not match the data")
-    expect(zlib.crc32(data) & 0xFFFFFFFF == crc, "the CRC-32 does not match the data")
+        if verify_data:
+            try:
+                data = zlib.decompress(blob[data_start:data_start + csize], -15)
+            except zlib.error as error:
+                raise LayoutError(f"{name}: the compressed data is damaged ({error})")
+            expect(len(data) == usize, f"{name}: the uncompressed size does not match the data")
+            expect(zlib.crc32(data) & 0xFFFFFFFF == crc, f"{name}: the CRC-32 does not match the data")
+
+        entries.append((name, external))
+
+    expect(position == cd_offset + cd_size, "the central directory holds something more")
+    expect(expected_local == cd_offset, "something lies between the entries and the central directory")
+    return entries
+
+
+def check(archive_path, name, mode, beside=False, verify_data=True):
+    """Raises LayoutError naming the first property that the archive lacks."""
+    with open(archive_path, "rb") as f:
+        expect(os.fstat(f.fileno()).st_size > 0, "the archive is empty")
+        with mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as blob:
+            entries = read_entries(blob, verify_data)
+    names = [n for n, _ in entries]
+    check_names(names)
+
+    attributes = dict(entries)
+    if name in attributes:
+        expect(attributes[name] == external_attributes(mode),
+               f"external attributes of \"{name}\" must be 0x{external_attributes(mode):08x} (mode {mode:o}), "
+               f"they are 0x{attributes[name]:08x}")
+        expect(beside or len(entries) == 1,
+               f"the archive must hold exactly one entry, it holds {len(entries)}")
+    else:
+        expect(not beside and all(n.startswith(name + "/") for n in names),
+               f"the archive's entries must be named \"{name}\" or lie below \"{name}/\"; "
+               f"the first is named \"{names[0]}\"")
+    for entry, external in entries:
+        if entry != name:
+            expect(external in (external_attributes(m) for m in (0o666, 0o777, FOLDER_MODE)),
+                   f"\"{entry}\": unexpected external attributes 0x{external:08x}")
 
 
 def main(argv):
+    args = [a for a in argv[1:] if a != "--beside"]
+    beside = "--beside" in argv
     try:
-        if len(argv) == 6 and argv[1] == "pack":
-            pack(argv[2], argv[3], int(argv[4], 8), argv[5])
-        elif len(argv) == 5 and argv[1] == "check":
-            check(argv[2], argv[3], int(argv[4], 8))
+        if len(args) == 5 and args[0] == "pack":
+            pack(args[1], args[2], int(args[3], 8), args[4], beside)
+        elif len(args) == 4 and args[0] == "check":
+            check(args[1], args[2], int(args[3], 8), beside)
         else:
             print(__doc__, file=sys.stderr)
             return 2
     except LayoutError as error:
-        print(f"payload archive {argv[-1] if argv[1] == 'pack' else argv[2]}: {error}", file=sys.stderr)
+        print(f"payload archive {args[-1] if args[0] == 'pack' else args[1]}: {error}", file=sys.stderr)
         return 1
 
     return 0

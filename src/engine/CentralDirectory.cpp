@@ -53,9 +53,13 @@ std::optional<std::vector<CentralDirectoryEntry>> readCentralDirectory (const Pa
 
         CentralDirectoryEntry entry;
         entry.name = juce::String::fromUTF8 (reinterpret_cast<const char*> (header + directoryEntrySize), (int) nameLength);
+        entry.flags = read16 (header + 8);
+        entry.method = read16 (header + 10);
         entry.crc32 = read32 (header + 16);
+        entry.compressedSize = read32 (header + 20);
         entry.uncompressedSize = read32 (header + 24);
         entry.externalAttributes = read32 (header + 38);
+        entry.localHeaderOffset = read32 (header + 42);
         entries.push_back (entry);
 
         position += directoryEntrySize + variableLength;

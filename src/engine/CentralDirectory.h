@@ -6,15 +6,26 @@
 
 /** What a ZIP archive's central directory records about one entry.
 
-    JUCE's ZipFile takes sizes from the central directory but never checks an entry's
-    CRC-32, so the extraction reads the recorded values from here to verify what it wrote.
+    The central directory is the archive's one trusted account of its entries: the local
+    headers of the installer's own archives hold zero sizes, and the extraction takes every
+    name, size, CRC-32 and offset from here.
 */
 struct CentralDirectoryEntry
 {
     juce::String name;
     juce::uint32 crc32 = 0;
     juce::int64 uncompressedSize = 0;
+    juce::int64 compressedSize = 0;
+    juce::int64 localHeaderOffset = 0;
     juce::uint32 externalAttributes = 0;
+    juce::uint16 flags = 0;
+    juce::uint16 method = 0;
+
+    /** The Unix mode that the entry records (0 when the archive came from elsewhere). */
+    juce::uint32 unixMode() const   { return externalAttributes >> 16; }
+
+    /** A folder entry: its name ends with a slash. */
+    bool isFolder() const           { return name.endsWithChar ('/'); }
 };
 
 /** The entries of the archive in `payload`, or nothing if its directory cannot be read. */

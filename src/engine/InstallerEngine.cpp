@@ -4,6 +4,8 @@
 
 #include <InstallerResources.h>
 
+#include <algorithm>
+
 InstallerPayloads InstallerPayloads::embedded()
 {
     return { { InstallerResources::OrvanePluvex_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Payload_zipSize },
@@ -17,6 +19,8 @@ namespace
 {
     ProcedureOutcome failure (const juce::String& message)   { return { false, message }; }
     ProcedureOutcome success (const juce::String& message)   { return { true, message }; }
+
+    const juce::String damagedMessage { "Error: The installer is damaged. Please download it again." };
 
     /** No write access to something that exists as a file; a missing file or a folder passes. */
     bool isReadOnlyFile (const juce::File& file)
@@ -38,6 +42,26 @@ namespace
 
         uninstaller.setExecutePermission (true);
         return uninstaller.getSize() == runningExecutable.getSize();
+    }
+
+    /** The plug-in archive holds the plug-in alone (a file or a bundle); the application's
+        holds the application file and whatever it needs beside it.
+    */
+    bool hasExpectedRoots (const InstallerPayloads& payloads)
+    {
+        const auto pluginRoots = payloadRoots (payloads.plugin);
+        const auto applicationRoots = payloadRoots (payloads.standalone);
+
+        if (! pluginRoots.has_value() || ! applicationRoots.has_value())
+            return false;
+
+        const auto isApplication = [] (const PayloadRoot& root)
+        {
+            return root.name == Platform::applicationFileName() && ! root.isFolder;
+        };
+
+        return pluginRoots->size() == 1 && pluginRoots->front().name == pluginFileName
+            && std::any_of (applicationRoots->begin(), applicationRoots->end(), isApplication);
     }
 
     void createDirectoryIfMissing (const juce::File& folder)
@@ -62,12 +86,16 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     if (isReadOnlyFile (pluginFile) || isReadOnlyFile (applicationFile) || ! places.standaloneFolder.hasWriteAccess())
         return failure ("Error: Access Denied. Please run as Administrator.");
 
+    // Decided from both central directories before anything is written.
+    if (! hasExpectedRoots (payloads))
+        return failure (damagedMessage);
+
     // Both archives are extracted whatever the first gave.
     const auto pluginResult = extractPayload (payloads.plugin, places.vst3Folder);
     const auto applicationResult = extractPayload (payloads.standalone, places.standaloneFolder);
 
     if (pluginResult == ExtractionResult::damaged || applicationResult == ExtractionResult::damaged)
-        return failure ("Error: The installer is damaged. Please download it again.");
+        return failure (damagedMessage);
 
     if (pluginResult != ExtractionResult::extracted || applicationResult != ExtractionResult::extracted)
         return failure ("Failed to write files. (Run as Administrator?)");

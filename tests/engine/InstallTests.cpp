@@ -129,15 +129,28 @@ TEST_F (EngineFixture, InstallOverAReadOnlyApplicationIsDeniedBeforeAnythingIsEx
     EXPECT_TRUE (places.vst3Folder.isDirectory()) << "folders made before the test stay";
 }
 
-TEST_F (EngineFixture, InstallBlockedByAFullFolderNamedLikeThePluginStillExtractsTheApplication)
+TEST_F (EngineFixture, InstallReplacesAnOlderPlugInBundle)
 {
-    ASSERT_TRUE (pluginFile().getChildFile ("Contents").getChildFile ("kept.txt").create());
+    ASSERT_TRUE (pluginFile().getChildFile ("Contents").getChildFile ("old.txt").create());
 
-    const auto outcome = install();
+    EXPECT_TRUE (install().succeeded);
+    EXPECT_FALSE (pluginFile().getChildFile ("Contents").getChildFile ("old.txt").exists());
+    EXPECT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (EngineFixture, InstallBlockedByAPlugInInUseStillExtractsTheApplication)
+{
+    ASSERT_TRUE (places.vst3Folder.createDirectory());
+    ASSERT_TRUE (pluginFile().replaceWithText ("in use"));
+    const auto outcome = [this]
+    {
+        const auto blocker = TestEnvironment::preventDeletion (pluginFile());
+        return install();
+    }();
 
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
-    EXPECT_TRUE (pluginFile().getChildFile ("Contents").getChildFile ("kept.txt").existsAsFile());
+    EXPECT_EQ (pluginFile().loadFileAsString(), "in use");
     EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
     EXPECT_FALSE (uninstallerFile().exists()) << "nothing after the extraction ran";
     EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());

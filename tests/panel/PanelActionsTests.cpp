@@ -5,6 +5,7 @@
 #include <platform/Platform.h>
 
 #include "../support/PanelControls.h"
+#include "../support/TestEnvironment.h"
 
 namespace
 {
@@ -35,9 +36,13 @@ namespace
 TEST_F (PanelActions, FailedInstallShowsRedAndTheButtonInstallsAgain)
 {
     const auto blockedPlugin = juce::File (Platform::defaultVst3Folder()).getChildFile (InstallerEngine::pluginFileName);
-    ASSERT_TRUE (blockedPlugin.getChildFile ("user file.txt").create());
+    ASSERT_TRUE (blockedPlugin.create());
 
-    clickMainButton();
+    {
+        // A host holds the plug-in.
+        const auto blocker = TestEnvironment::preventDeletion (blockedPlugin);
+        clickMainButton();
+    }
 
     EXPECT_EQ (controls.statusLabel().getText(), "Failed to write files. (Run as Administrator?)");
     EXPECT_EQ (statusColour(), 0xffff0000u);

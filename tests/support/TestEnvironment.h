@@ -15,6 +15,11 @@ namespace TestEnvironment
     */
     std::shared_ptr<void> preventDeletion (const juce::File& file);
 
+    /** Makes every write of this process fail beyond `bytes` per file while the object lives,
+        as a full disk would; null where the system cannot do that to one process.
+    */
+    std::shared_ptr<void> limitFileSize (juce::int64 bytes);
+
     /** Whether the system would run `file` as a program. */
     bool isExecutable (const juce::File& file);
 

@@ -47,12 +47,12 @@ class Places:
 
 
 def archive_contents():
-    """{entry name: bytes} of both embedded archives, read with Python's own ZIP reader."""
-    contents = {}
+    """{file entry name: bytes} of each embedded archive (plug-in first), read with Python's
+    own ZIP reader. A plug-in bundle gives names below "Orvane Pluvex.vst3/"."""
+    contents = []
     for name in ("OrvanePluvex_Payload.zip", "OrvanePluvex_Standalone_Payload.zip"):
         with zipfile.ZipFile(os.path.join(support.build_path("PAYLOAD_DIR"), name)) as archive:
-            for info in archive.infolist():
-                contents[info.filename] = archive.read(info)
+            contents.append({info.filename: archive.read(info) for info in archive.infolist() if not info.is_dir()})
     return contents
 
 
@@ -107,11 +107,24 @@ class FaultTests(unittest.TestCase):
                 found += [os.path.join(unix, f) for f in os.listdir(unix) if f.endswith(".partial")]
         return found
 
+    def root_is_whole(self, folder, root):
+        """Whether the archive's file or bundle `root` lies complete in `folder` (Unix path)."""
+        for contents in self.contents:
+            for name, data in contents.items():
+                if name.split("/")[0] == root:
+                    path = os.path.join(folder, *name.split("/"))
+                    if not os.path.isfile(path):
+                        return False
+                    with open(path, "rb") as f:
+                        if f.read() != data:
+                            return False
+        return True
+
     def assert_installed_exactly(self, vst3=None):
-        for folder, name in ((vst3 or self.places.vst3, "Orvane Pluvex.vst3"),
-                             (self.places.standalone, self.application_name)):
-            with open(self.installed(folder, name), "rb") as f:
-                self.assertEqual(f.read(), self.contents[name], name)
+        for folder, contents in ((vst3 or self.places.vst3, self.contents[0]),
+                                 (self.places.standalone, self.contents[1])):
+            for name in {n.split("/")[0] for n in contents}:
+                self.assertTrue(self.root_is_whole(self.installed(folder), name), name)
         self.assertEqual(self.partial_files(), [])
 
     # --------------------------------------------------------------------------------------
@@ -133,7 +146,7 @@ class FaultTests(unittest.TestCase):
         # What was cut short never appears under its real name.
         for partial in self.partial_files():
             final = partial[:-len(".partial")]
-            self.assertFalse(os.path.exists(final) and os.path.getsize(final) != len(self.contents[os.path.basename(final)]))
+            self.assertFalse(os.path.exists(final) and not self.root_is_whole(os.path.dirname(final), os.path.basename(final)))
 
         code, message = self.run_runner("install")
         self.assertEqual((code, message), (0, "Installation Successful!"))
@@ -156,8 +169,8 @@ class FaultTests(unittest.TestCase):
         self.assertEqual((code, message), (1, "Failed to write files. (Run as Administrator?)"))
         self.assertFalse(os.path.exists(self.installed(self.places.standalone, self.application_name)))
         self.assertEqual(self.partial_files(), [])
-        with open(self.installed(self.places.vst3, "Orvane Pluvex.vst3"), "rb") as f:
-            self.assertEqual(f.read(), self.contents["Orvane Pluvex.vst3"], "the plug-in, which fits, is whole")
+        self.assertTrue(self.root_is_whole(self.installed(self.places.vst3), "Orvane Pluvex.vst3"),
+                        "the plug-in, which fits, is whole")
 
     def test_awkward_paths_install_register_uninstall_and_self_delete_exactly(self):
         for name in AWKWARD_NAMES:
@@ -209,8 +222,7 @@ class FaultTests(unittest.TestCase):
         self.assertTrue(support.wait_until(lambda: os.path.isfile(uninstaller), 30), "the first install completes")
         self.assertEqual(support.find_windows(display, support.INSTALLER_WINDOW_NAME), [window])
         self.assertIsNone(process.poll())
-        with open(os.path.join(vst3, "Orvane Pluvex.vst3"), "rb") as f:
-            self.assertEqual(f.read(), self.contents["Orvane Pluvex.vst3"])
+        self.assertTrue(self.root_is_whole(vst3, "Orvane Pluvex.vst3"))
 
     def launcher_places(self):
         if self.windows:

@@ -1,6 +1,8 @@
 #include "../TestEnvironment.h"
 
 #include <grp.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,18 @@ std::shared_ptr<void> preventDeletion (const juce::File& file)
     const auto path = folder.getFullPathName();
     chmod (path.toRawUTF8(), 0555);
     return std::shared_ptr<void> (nullptr, [path] (void*) { chmod (path.toRawUTF8(), 0755); });
+}
+
+std::shared_ptr<void> limitFileSize (juce::int64 bytes)
+{
+    static rlimit previous;
+    getrlimit (RLIMIT_FSIZE, &previous);
+
+    // A write past the limit then fails with EFBIG instead of ending the process.
+    std::signal (SIGXFSZ, SIG_IGN);
+    const rlimit limit { (rlim_t) bytes, previous.rlim_max };
+    setrlimit (RLIMIT_FSIZE, &limit);
+    return std::shared_ptr<void> (&previous, [] (void*) { setrlimit (RLIMIT_FSIZE, &previous); });
 }
 
 bool isExecutable (const juce::File& file)

@@ -16,6 +16,11 @@ std::shared_ptr<void> preventDeletion (const juce::File& file)
     return std::make_shared<juce::FileInputStream> (file);
 }
 
+std::shared_ptr<void> limitFileSize (juce::int64)
+{
+    return {};
+}
+
 bool isExecutable (const juce::File& file)
 {
     return file.existsAsFile();
