@@ -8,6 +8,7 @@ of audio; after the uninstall it finds nothing there.
 import json
 import math
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -41,6 +42,12 @@ class InstalledPlugin(unittest.TestCase):
                             "RUNNER_START_MENU": os.path.join(data, "applications", "Orvane Audio Systems")}
             self.to_unix = lambda path: path
         os.makedirs(self.to_unix(self.folders["RUNNER_DESKTOP"]), exist_ok=True)
+
+        # The uninstall deletes the program that ran it, as an uninstaller does: run a copy.
+        runner = support.build_path("INSTALL_RUNNER")
+        downloads = os.path.join(os.path.dirname(self.to_unix(self.folders["RUNNER_DESKTOP"])), "Downloads")
+        os.makedirs(downloads, exist_ok=True)
+        self.runner = shutil.copy(runner, downloads)
         self.vst3 = os.path.realpath(self.to_unix(self.folders["RUNNER_VST3"]))
 
     def run_program(self, path, extra_environment=None, timeout=180):
@@ -52,7 +59,7 @@ class InstalledPlugin(unittest.TestCase):
         return result
 
     def run_engine(self, procedure):
-        result = self.run_program(support.build_path("INSTALL_RUNNER"), dict(self.folders, RUNNER_PROCEDURE=procedure))
+        result = self.run_program(self.runner, dict(self.folders, RUNNER_PROCEDURE=procedure))
         self.assertEqual(result.returncode, 0, f"{procedure}: {result.stdout}{result.stderr}")
 
     def scan(self):
