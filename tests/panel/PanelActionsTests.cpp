@@ -55,7 +55,7 @@ TEST_F (PanelActions, FailedInstallShowsRedAndTheButtonInstallsAgain)
 
     EXPECT_EQ (controls.statusLabel().getText(), "Installation Successful!");
     EXPECT_EQ (statusColour(), 0xff008000u);
-    EXPECT_TRUE (blockedPlugin.existsAsFile());
+    EXPECT_TRUE (blockedPlugin.exists());
 }
 
 TEST_F (PanelActions, SuccessfulInstallLeavesTheFinishedLayout)
