@@ -175,7 +175,7 @@ int main (int argc, char** argv)
     const juce::String mode (argc > 1 ? argv[1] : "time");
 
     if (mode == "time")
-        return timeInstalls (argc > 2 ? juce::jmax (10, std::atoi (argv[2])) : 15);
+        return timeInstalls (argc > 2 ? juce::jmax (3, std::atoi (argv[2])) : 15);
 
     if (mode == "memory" && argc > 2)
         return measureMemory (juce::String (argv[2]) == "install");

@@ -56,8 +56,9 @@ function(add_embedded_resources target)
         COMMENT "Embedding ${arg_NAMESPACE}"
         VERBATIM)
 
-    # Archived like C++ libraries, which replace the archive instead of adding to it.
+    # Archived like C++ libraries, which replace the archive instead of adding to it; a thin
+    # archive only names the object, so the bytes are not copied once more.
     add_library(${target} STATIC "${assembly}")
-    set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
+    set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX STATIC_LIBRARY_OPTIONS --thin)
     target_include_directories(${target} INTERFACE "${outputFolder}")
 endfunction()

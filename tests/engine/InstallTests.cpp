@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "../support/ZipWriter.h"
 
 namespace
 {
@@ -150,19 +151,17 @@ TEST_F (EngineFixture, InstallReplacesAnOlderPlugInBundle)
     EXPECT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
-TEST_F (EngineFixture, InstallBlockedByAPlugInInUseStillExtractsTheApplication)
+TEST_F (EngineFixture, InstallThatCannotWriteThePlugInStillExtractsTheApplication)
 {
-    ASSERT_TRUE (places.vst3Folder.createDirectory());
-    ASSERT_TRUE (pluginFile().replaceWithText ("in use"));
-    const auto outcome = [this]
-    {
-        const auto blocker = TestEnvironment::preventDeletion (pluginFile());
-        return install();
-    }();
+    // A file where the VST3 folder should be: nothing can be written below it.
+    ASSERT_TRUE (places.vst3Folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (places.vst3Folder.replaceWithText ("not a folder"));
+
+    const auto outcome = install();
 
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
-    EXPECT_EQ (pluginFile().loadFileAsString(), "in use");
+    EXPECT_EQ (places.vst3Folder.loadFileAsString(), "not a folder");
     EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
     EXPECT_FALSE (uninstallerFile().exists()) << "nothing after the extraction ran";
     EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
@@ -216,4 +215,32 @@ TEST_F (EngineFixture, InstallSucceedsWhenAShortcutCannotBeSaved)
     EXPECT_TRUE (outcome.succeeded);
     EXPECT_FALSE (desktopShortcut().exists());
     EXPECT_TRUE (startMenuShortcut().existsAsFile());
+}
+
+TEST_F (EngineFixture, InstallRefusesArchivesWithOtherRootsBeforeWritingAnything)
+{
+    const auto application = ZipWriter().add ({ Platform::applicationFileName(), ZipWriter::block ("application"), 0100755 }).build();
+    const auto plugin = ZipWriter().file ("Orvane Pluvex.vst3/Contents/binary", "plug-in").build();
+
+    const struct { const char* what; juce::MemoryBlock plugin, application; } cases[] {
+        { "a second root beside the plug-in",  ZipWriter().file ("Orvane Pluvex.vst3", "plug-in").file ("readme.txt", "x").build(), application },
+        { "a plug-in of another name",         ZipWriter().file ("Other.vst3/Contents/binary", "x").build(), application },
+        { "no application file",               plugin, ZipWriter().file ("lib/helper.so", "x").build() },
+        { "the application as a folder",       plugin, ZipWriter().file (Platform::applicationFileName() + "/x", "x").build() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto outcome = InstallerEngine::install (places, { { c.plugin.getData(), c.plugin.getSize() },
+                                                                 { c.application.getData(), c.application.getSize() } });
+
+        EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.");
+        expectNothingUnderTheRealNames (places.vst3Folder);
+        expectNothingUnderTheRealNames (places.standaloneFolder);
+    }
+
+    // The same archives with the expected roots install.
+    EXPECT_TRUE (InstallerEngine::install (places, { { plugin.getData(), plugin.getSize() },
+                                                     { application.getData(), application.getSize() } }).succeeded);
 }

@@ -5,7 +5,6 @@
 #include <platform/Platform.h>
 
 #include "../support/PanelControls.h"
-#include "../support/TestEnvironment.h"
 
 namespace
 {
@@ -35,14 +34,14 @@ namespace
 
 TEST_F (PanelActions, FailedInstallShowsRedAndTheButtonInstallsAgain)
 {
-    const auto blockedPlugin = juce::File (Platform::defaultVst3Folder()).getChildFile (InstallerEngine::pluginFileName);
-    ASSERT_TRUE (blockedPlugin.create());
+    // A file where the VST3 folder should be: nothing can be written below it.
+    const juce::File vst3Folder (Platform::defaultVst3Folder());
+    const auto plugin = vst3Folder.getChildFile (InstallerEngine::pluginFileName);
+    vst3Folder.deleteRecursively();
+    ASSERT_TRUE (vst3Folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (vst3Folder.replaceWithText ("not a folder"));
 
-    {
-        // A host holds the plug-in.
-        const auto blocker = TestEnvironment::preventDeletion (blockedPlugin);
-        clickMainButton();
-    }
+    clickMainButton();
 
     EXPECT_EQ (controls.statusLabel().getText(), "Failed to write files. (Run as Administrator?)");
     EXPECT_EQ (statusColour(), 0xffff0000u);
@@ -50,12 +49,12 @@ TEST_F (PanelActions, FailedInstallShowsRedAndTheButtonInstallsAgain)
     EXPECT_TRUE (controls.vst3PathEditor().isVisible());
     EXPECT_FALSE (controls.launchToggle().isVisible());
 
-    ASSERT_TRUE (blockedPlugin.deleteRecursively());
+    ASSERT_TRUE (vst3Folder.deleteFile());
     clickMainButton();
 
     EXPECT_EQ (controls.statusLabel().getText(), "Installation Successful!");
     EXPECT_EQ (statusColour(), 0xff008000u);
-    EXPECT_TRUE (blockedPlugin.exists());
+    EXPECT_TRUE (plugin.exists());
 }
 
 TEST_F (PanelActions, SuccessfulInstallLeavesTheFinishedLayout)
