@@ -21,5 +21,10 @@ get_target_property(graphicsSources juce_graphics INTERFACE_SOURCES)
 list(TRANSFORM graphicsSources REPLACE ".*/juce_graphics/juce_graphics\\.cpp$" "${juceGraphicsCopy}")
 set_target_properties(juce_graphics PROPERTIES INTERFACE_SOURCES "${graphicsSources}")
 
-target_include_directories(installer_juce PRIVATE "${JUCE_MODULES_DIR}/juce_graphics" /usr/include/stb)
-target_sources(installer_juce PRIVATE "${PROJECT_SOURCE_DIR}/src/platform/windows/StbImageFormats.cpp")
+# use_stb_image_formats (<target>): for each target that compiles juce_graphics itself.
+function(use_stb_image_formats target)
+    target_include_directories(${target} PRIVATE "${JUCE_MODULES_DIR}/juce_graphics" /usr/include/stb)
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/platform/windows/StbImageFormats.cpp")
+endfunction()
+
+use_stb_image_formats(installer_juce)

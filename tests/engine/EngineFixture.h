@@ -36,6 +36,8 @@ protected:
     }
 
     juce::File pluginFile() const          { return places.vst3Folder.getChildFile ("Orvane Pluvex.vst3"); }
+    /** The plug-in's binary: the file itself, or the one inside a bundle. */
+    juce::File pluginBinary() const        { return places.vst3Folder.getChildFile (binaryEntryName (InstallerPayloads::embedded().plugin)); }
     juce::File applicationFile() const     { return places.standaloneFolder.getChildFile (Platform::applicationFileName()); }
     juce::File uninstallerFile() const     { return places.standaloneFolder.getChildFile (Platform::uninstallerFileName()); }
     juce::File desktopShortcut() const     { return places.desktopFolder.getChildFile (Platform::shortcutFileName()); }
@@ -63,16 +65,29 @@ protected:
     ProcedureOutcome install() const       { return InstallerEngine::install (places, InstallerPayloads::embedded()); }
     ProcedureOutcome uninstall() const     { return InstallerEngine::uninstall (places, InstallerPayloads::embedded()); }
 
-    /** The embedded archive's single file as JUCE's own extraction gives it. */
+    /** The archive's largest file, the program in it, whether the archive holds a tree or one file. */
+    static juce::String binaryEntryName (const Payload& payload)
+    {
+        juce::MemoryInputStream stream (payload.data, payload.size, false);
+        juce::ZipFile archive (stream);
+        const juce::ZipFile::ZipEntry* largest = nullptr;
+
+        for (auto i = 0; i < archive.getNumEntries(); ++i)
+            if (const auto* entry = archive.getEntry (i); largest == nullptr || entry->uncompressedSize > largest->uncompressedSize)
+                largest = entry;
+
+        return largest != nullptr ? largest->filename : juce::String();
+    }
+
+    /** The archive's program as JUCE's own extraction gives it. */
     juce::MemoryBlock expectedContent (const Payload& payload) const
     {
         const auto folder = root.getChildFile ("expected").getNonexistentChildFile ("payload", {}, false);
         juce::MemoryInputStream stream (payload.data, payload.size, false);
         juce::ZipFile archive (stream);
-        EXPECT_EQ (archive.getNumEntries(), 1);
         EXPECT_TRUE (archive.uncompressTo (folder, true).wasOk());
         juce::MemoryBlock content;
-        folder.getChildFile (archive.getEntry (0)->filename).loadFileAsData (content);
+        folder.getChildFile (binaryEntryName (payload)).loadFileAsData (content);
         return content;
     }
 

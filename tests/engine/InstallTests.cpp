@@ -24,10 +24,22 @@ namespace
         juce::MemoryBlock bytes;
     };
 
+    /** Where the central directory records the archive's largest file (its program). */
     size_t centralDirectoryOffset (const juce::MemoryBlock& archive)
     {
-        const auto* end = static_cast<const juce::uint8*> (archive.getData()) + archive.getSize() - 22;
-        return juce::ByteOrder::littleEndianInt (end + 16);
+        const auto* bytes = static_cast<const juce::uint8*> (archive.getData());
+        const auto* end = bytes + archive.getSize() - 22;
+        size_t best = juce::ByteOrder::littleEndianInt (end + 16);
+
+        for (auto offset = best; offset + 46 <= archive.getSize() && juce::ByteOrder::littleEndianInt (bytes + offset) == 0x02014b50;
+             offset += 46 + juce::ByteOrder::littleEndianShort (bytes + offset + 28) + juce::ByteOrder::littleEndianShort (bytes + offset + 30)
+                          + juce::ByteOrder::littleEndianShort (bytes + offset + 32))
+        {
+            if (juce::ByteOrder::littleEndianInt (bytes + offset + 24) > juce::ByteOrder::littleEndianInt (bytes + best + 24))
+                best = offset;
+        }
+
+        return best;
     }
 
     void expectNothingUnderTheRealNames (const juce::File& folder)
@@ -46,7 +58,7 @@ TEST_F (EngineFixture, InstallPutsEveryPieceInPlace)
     EXPECT_TRUE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Installation Successful!");
 
-    EXPECT_EQ (contentOf (pluginFile()), expectedContent (payloads.plugin));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (payloads.plugin));
     EXPECT_EQ (contentOf (applicationFile()), expectedContent (payloads.standalone));
     EXPECT_EQ (contentOf (uninstallerFile()), contentOf (places.runningExecutable));
     EXPECT_TRUE (TestEnvironment::isExecutable (applicationFile()));
@@ -65,7 +77,7 @@ TEST_F (EngineFixture, InstallOverAnInstallationReplacesEverything)
 {
     ASSERT_TRUE (install().succeeded);
 
-    ASSERT_TRUE (pluginFile().replaceWithText ("old plug-in"));
+    ASSERT_TRUE (pluginBinary().replaceWithText ("old plug-in"));
     ASSERT_TRUE (applicationFile().replaceWithText ("old application"));
     ASSERT_TRUE (uninstallerFile().replaceWithText ("old uninstaller"));
     ASSERT_TRUE (desktopShortcut().deleteFile());
@@ -73,7 +85,7 @@ TEST_F (EngineFixture, InstallOverAnInstallationReplacesEverything)
     const auto outcome = install();
 
     EXPECT_TRUE (outcome.succeeded);
-    EXPECT_EQ (contentOf (pluginFile()), expectedContent (InstallerPayloads::embedded().plugin));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().plugin));
     EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
     EXPECT_EQ (contentOf (uninstallerFile()), contentOf (places.runningExecutable));
     EXPECT_TRUE (desktopShortcut().existsAsFile());
@@ -95,7 +107,7 @@ TEST_F (EngineFixture, InstallIntoAnEmptyFolderNamedLikeThePlugin)
     ASSERT_TRUE (pluginFile().createDirectory());
 
     EXPECT_TRUE (install().succeeded);
-    EXPECT_TRUE (pluginFile().existsAsFile());
+    EXPECT_TRUE (pluginBinary().existsAsFile());
 }
 
 //==============================================================================
@@ -160,8 +172,8 @@ TEST_F (EngineFixture, InstallOfADamagedPayloadSaysSoAndLeavesNoFile)
     const auto plugin = InstallerPayloads::embedded().plugin;
 
     const AlteredArchive damaged[] = {
-        // A flipped bit in the compressed data.
-        { plugin, [] (juce::MemoryBlock& b) { b[200] = (char) (b[200] ^ 0x10); } },
+        // A flipped bit in the compressed data of the program, which fills most of the archive.
+        { plugin, [] (juce::MemoryBlock& b) { b[b.getSize() / 2] = (char) (b[b.getSize() / 2] ^ 0x10); } },
         // Intact data, but the recorded CRC-32 differs.
         { plugin, [] (juce::MemoryBlock& b) { b[centralDirectoryOffset (b) + 16] ^= 0x01; } },
         // Intact data, but the recorded size differs.

@@ -115,12 +115,12 @@ TEST_F (EngineFixture, UninstallThatCannotDeleteAFileFailsAndCanBeRetried)
     ASSERT_TRUE (install().succeeded);
 
     {
-        const auto blocker = TestEnvironment::preventDeletion (pluginFile());
+        const auto blocker = TestEnvironment::preventDeletion (pluginBinary());
         const auto outcome = uninstall();
 
         EXPECT_FALSE (outcome.succeeded);
         EXPECT_TRUE (outcome.message.startsWith ("Error: Could not remove"));
-        EXPECT_TRUE (pluginFile().existsAsFile());
+        EXPECT_TRUE (pluginBinary().existsAsFile());
 
         // Everything needed to try again stays.
         EXPECT_TRUE (desktopShortcut().existsAsFile());

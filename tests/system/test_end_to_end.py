@@ -22,6 +22,7 @@ class LinuxPlaces:
         home = launcher.environment["HOME"]
         data = launcher.environment["XDG_DATA_HOME"]
         self.vst3 = os.path.join(home, ".vst3")
+        self.plugin = os.path.join(self.vst3, "Orvane Pluvex.vst3", "Contents", "x86_64-linux", "Orvane Pluvex.so")
         self.standalone = os.path.join(data, "Orvane Audio Systems", "Orvane Pluvex")
         self.application = os.path.join(self.standalone, "Orvane Pluvex")
         self.uninstaller = os.path.join(self.standalone, "Uninstall Orvane Pluvex")
@@ -41,6 +42,7 @@ class WindowsPlaces:
     def __init__(self, launcher):
         prefix = launcher.prefix
         self.vst3 = prefix.unix_path(r"C:\Program Files\Common Files\VST3")
+        self.plugin = os.path.join(self.vst3, "Orvane Pluvex.vst3")
         self.standalone = prefix.unix_path(r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex")
         self.application = os.path.join(self.standalone, "Orvane Pluvex.exe")
         self.uninstaller = os.path.join(self.standalone, "Uninstall Orvane Pluvex.exe")
@@ -109,7 +111,7 @@ class EndToEnd(unittest.TestCase):
         self.assertGreater(bright_pixels(display, window, BROWSE_BUTTON), 0, "the browse button shows")
         support.click(display, window, *ACTION_BUTTON)
 
-        self.wait_for(lambda: os.path.isfile(os.path.join(places.vst3, "Orvane Pluvex.vst3")), "the plug-in")
+        self.wait_for(lambda: os.path.isfile(places.plugin), "the plug-in")
         self.wait_for(lambda: all(os.path.isfile(s) for s in places.shortcuts), "both shortcuts")
         self.assertTrue(os.path.isfile(places.application))
         with open(places.uninstaller, "rb") as copy, open(support.build_path("INSTALLER_EXE"), "rb") as original:
@@ -125,7 +127,11 @@ class EndToEnd(unittest.TestCase):
         # Finish starts the application and ends the installer.
         support.click(display, window, *ACTION_BUTTON)
         self.assertEqual(support.wait_for_exit(installer, 20), 0)
-        support.wait_for_window(display, "Orvane Pluvex", 60)
+        application = support.wait_for_window(display, "Orvane Pluvex", 60)
+        _, _, width, height = support.window_geometry(display, application)
+        # The Standalone's window holds the plug-in's editor (360 x 220).
+        self.assertGreaterEqual(width, 360)
+        self.assertGreaterEqual(height, 220)
 
         # The installed uninstaller ends the application and removes everything.
         uninstaller, window = self.start(places.start_uninstaller())

@@ -42,7 +42,7 @@ class FolderChooser(unittest.TestCase):
     def install_and_find_plugin(self):
         support.click(self.display.display, self.window, *ACTION_BUTTON)
         candidates = [os.path.join(folder, "Orvane Pluvex.vst3") for folder in (self.chosen, os.path.join(self.home, ".vst3"))]
-        found = support.wait_until(lambda: [c for c in candidates if os.path.isfile(c)], 20)
+        found = support.wait_until(lambda: [c for c in candidates if os.path.exists(c)], 20)
         self.assertTrue(found, "the plug-in was installed somewhere")
         return os.path.dirname(found[0])
 
