@@ -106,5 +106,5 @@ TEST_F (EngineFixture, AnUnreadableArchiveRemovesNothing)
     ASSERT_TRUE (install().succeeded);
 
     EXPECT_FALSE (removeArchiveEntries (payloadOf (garbage), places.vst3Folder).has_value());
-    EXPECT_TRUE (pluginFile().existsAsFile());
+    EXPECT_TRUE (pluginBinary().existsAsFile());
 }

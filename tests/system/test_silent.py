@@ -118,6 +118,12 @@ class SilentMode(unittest.TestCase):
     def plugin(self, folder=None):
         return os.path.join(folder or self.places.vst3, "Orvane Pluvex.vst3")
 
+    def plugin_binary(self, folder=None):
+        """The file a host loads: the plug-in itself on Windows, inside its bundle on Linux."""
+        if self.windows:
+            return self.plugin(folder)
+        return os.path.join(self.plugin(folder), "Contents", "x86_64-linux", "Orvane Pluvex.so")
+
     def assert_nothing_installed(self):
         self.assertFalse(os.path.exists(self.places.application))
         self.assertFalse(os.path.exists(self.places.uninstaller))
@@ -132,7 +138,7 @@ class SilentMode(unittest.TestCase):
         if os.geteuid() != 0:
             self.skipTest("mounting a small file system needs root")
         os.makedirs(folder)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", folder], check=True, timeout=30)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", folder], check=True, timeout=30)
         self.addCleanup(subprocess.run, ["umount", "-l", folder], timeout=30)
 
     def remount_read_only(self, folder):
@@ -142,7 +148,7 @@ class SilentMode(unittest.TestCase):
     def test_install_and_uninstall_leave_what_the_window_leaves(self):
         self.assertEqual(self.silent(), (SUCCESS, "Installation Successful!"))
 
-        self.assertTrue(os.path.isfile(self.plugin()))
+        self.assertTrue(os.path.isfile(self.plugin_binary()))
         self.assertTrue(os.path.isfile(self.places.application))
         with open(self.places.uninstaller, "rb") as copy, open(self.launcher.executable, "rb") as original:
             self.assertEqual(copy.read(), original.read(), "the uninstaller is the installer itself")
@@ -159,7 +165,7 @@ class SilentMode(unittest.TestCase):
         folder = os.path.join(self.scratch, "My Plug-ins")
 
         self.assertEqual(self.silent("--vst3-folder=" + self.native(folder)), (SUCCESS, "Installation Successful!"))
-        self.assertTrue(os.path.isfile(self.plugin(folder)))
+        self.assertTrue(os.path.isfile(self.plugin_binary(folder)))
         self.assertFalse(os.path.exists(self.plugin()))
 
         self.uninstall_for_good()
