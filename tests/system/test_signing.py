@@ -88,7 +88,8 @@ class SignedBuild(unittest.TestCase):
 
         built = self.build_with_password(PASSWORD)
         self.assertEqual(built.returncode, 0, built.stdout[-4000:] + built.stderr[-4000:])
-        self.assertIn("already carries a signature; left as it is", built.stdout)
+        # The vendor's signed application needs no password: whichever build reached it first.
+        self.assertIn("already carries a signature; left as it is", failed.stdout + built.stdout)
         self.assert_verifies(self.installer)
 
         # The password is nowhere in the build folder.
