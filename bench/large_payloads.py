@@ -74,7 +74,7 @@ def rebuild():
         figures["rebuild"].append(build("OrvanePluvexInstaller"))
 
     median = {k: [statistics.median(v[i] for v in figures[k]) for i in range(3)] for k in figures}
-    archive = os.path.getsize(os.path.join(BUILD, "payloads", "OrvanePluvex_Payload.zip"))
+    archive = os.path.getsize(os.path.join(BUILD, "installers", "OrvanePluvexInstaller", "payloads", "OrvanePluvex_Payload.zip"))
     print(f"input {size / 2**20:.0f} MiB, archive {archive / 2**20:.0f} MiB, "
           f"installer {os.path.getsize(os.path.join(BUILD, 'src', 'OrvanePluvexInstaller')) / 2**20:.0f} MiB")
     print(f"rebuild (median wall / CPU s, peak MiB):  {median['rebuild'][0]:.1f} / {median['rebuild'][1]:.1f}, "

@@ -1,16 +1,28 @@
 # Where the payloads come from: a vendor's build (ORVANE_PLUGIN_FILE, ORVANE_STANDALONE_FILE)
-# or payload/. A vendor's input is checked here, when the build is configured, so that a
-# wrong path says what is wrong before anything is built.
+# or payload/ (DEMO_PLUGIN_INPUT and DEMO_STANDALONE_INPUT, made by DEMO_PLUGIN_TARGET and
+# DEMO_STANDALONE_TARGET). A vendor builds its real product into the installer with
+#     -DORVANE_PLUGIN_FILE=/path/to/Plugin.vst3 -DORVANE_STANDALONE_FILE=/path/to/app
+# The plug-in is a single-file VST3 or a .vst3 bundle folder; the application is the
+# executable or a folder with it at its top and what it needs beside it. A vendor's input is
+# checked here, when the build is configured, so that a wrong path says what is wrong before
+# anything is built.
 
-set(PAYLOAD_PLUGIN_NAME "Orvane Pluvex.vst3")
+set(ORVANE_PLUGIN_FILE "" CACHE PATH
+    "The product's built VST3 plug-in: a single file or a .vst3 bundle folder. Empty: the plug-in from payload/")
+set(ORVANE_STANDALONE_FILE "" CACHE PATH
+    "The product's built application: the executable, or a folder with it at its top. Empty: the application from payload/")
+
+include(ProductIdentity)
+orvane_product_identity(payloadProduct "${ORVANE_PRODUCT_NAME}" "${ORVANE_COMPANY_NAME}" "${ORVANE_VERSION}")
+
+set(PAYLOAD_PLUGIN_NAME "${payloadProduct_PLUGIN_FILE_NAME}")
+set(PAYLOAD_STANDALONE_NAME "${payloadProduct_APPLICATION_FILE_NAME}")
 
 # Hosts find a bundle's binary by the bundle's name, so it must be named after the product.
 if (WIN32)
-    set(PAYLOAD_STANDALONE_NAME "Orvane Pluvex.exe")
-    set(payloadBundleBinary "Contents/x86_64-win/Orvane Pluvex.vst3")
+    set(payloadBundleBinary "Contents/x86_64-win/${payloadProduct_NAME}.vst3")
 else()
-    set(PAYLOAD_STANDALONE_NAME "Orvane Pluvex")
-    set(payloadBundleBinary "Contents/x86_64-linux/Orvane Pluvex.so")
+    set(payloadBundleBinary "Contents/x86_64-linux/${payloadProduct_NAME}.so")
 endif()
 
 # A folder input is packed again whenever a file in it changes.

@@ -25,4 +25,4 @@ endif()
 
 # What scripts/check-reproducible compares between two builds.
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/reproducible-outputs.txt"
-    CONTENT "installer=$<TARGET_FILE:OrvanePluvexInstaller>\npayloads=${CMAKE_BINARY_DIR}/payloads\n")
+    CONTENT "installer=$<TARGET_FILE:OrvanePluvexInstaller>\npayloads=${CMAKE_BINARY_DIR}/installers/OrvanePluvexInstaller/payloads\n")

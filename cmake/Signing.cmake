@@ -49,7 +49,7 @@ elseif (signingKey)
     find_program(SIGNING_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
     set(ORVANE_SIGNING ON)
     set(signingCommand "${SIGNING_PYTHON}" "${PROJECT_SOURCE_DIR}/scripts/sign_file.py"
-        --osslsigncode "${OSSLSIGNCODE}" ${signingKey} --description "Orvane Pluvex")
+        --osslsigncode "${OSSLSIGNCODE}" ${signingKey} --description "${ORVANE_PRODUCT_NAME}")
     if (ORVANE_SIGN_TIMESTAMP_URL)
         list(APPEND signingCommand --timestamp "${ORVANE_SIGN_TIMESTAMP_URL}")
     endif()
@@ -57,15 +57,15 @@ elseif (signingKey)
     message(STATUS "Authenticode signing with ${OSSLSIGNCODE}")
 endif()
 
-# sign_payload_input (<input variable> <dependency variable> <archive> <entry name>)
-# Points the variables at a signed copy of the input, so that the payload packs the signed
-# file and a vendor's own file is never changed.
-function(sign_payload_input inputVariable dependencyVariable archive entryName)
+# sign_payload_input (<input variable> <dependency variable> <folder> <entry name>)
+# Points the variables at a signed copy of the input in <folder>, so that the payload packs
+# the signed file and a vendor's own file is never changed.
+function(sign_payload_input inputVariable dependencyVariable folder entryName)
     if (NOT ORVANE_SIGNING)
         return()
     endif()
 
-    set(signedCopy "${CMAKE_BINARY_DIR}/signed/${archive}/${entryName}")
+    set(signedCopy "${folder}/${entryName}")
     add_custom_command(OUTPUT "${signedCopy}"
         COMMAND ${signingCommand} "${${inputVariable}}" "${signedCopy}"
         DEPENDS ${${dependencyVariable}} ${signingDependencies}

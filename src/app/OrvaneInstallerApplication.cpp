@@ -1,12 +1,12 @@
 #include "OrvaneInstallerApplication.h"
 
-#include "ApplicationInfo.h"
 #include "ModeSelection.h"
 #include "SilentRun.h"
 #include "../platform/Platform.h"
+#include "../product/Product.h"
 
-const juce::String OrvaneInstallerApplication::getApplicationName()     { return ApplicationInfo::name; }
-const juce::String OrvaneInstallerApplication::getApplicationVersion()  { return ApplicationInfo::version; }
+const juce::String OrvaneInstallerApplication::getApplicationName()     { return Product::installerTitle(); }
+const juce::String OrvaneInstallerApplication::getApplicationVersion()  { return Product::version(); }
 
 bool OrvaneInstallerApplication::moreThanOneInstanceAllowed()
 {
@@ -32,7 +32,9 @@ void OrvaneInstallerApplication::initialise (const juce::String& commandLine)
     }
 
     repaintPump = Platform::createRepaintPump();
-    mainWindow = std::make_unique<InstallerWindow> (getApplicationName(), isUninstallCommandLine (commandLine));
+    // The installed uninstaller carries no payloads: it can only uninstall.
+    const auto uninstallMode = isUninstallCommandLine (commandLine) || Product::isUninstallerProgram();
+    mainWindow = std::make_unique<InstallerWindow> (getApplicationName(), uninstallMode);
 }
 
 void OrvaneInstallerApplication::shutdown()

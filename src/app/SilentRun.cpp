@@ -1,6 +1,6 @@
 #include "SilentRun.h"
 
-#include "../platform/Platform.h"
+#include "../product/Product.h"
 
 #include <iostream>
 
@@ -20,15 +20,6 @@ namespace
     juce::File logFileOf (const SilentOptions& options)
     {
         return options.logFile.isNotEmpty() ? juce::File (options.logFile) : juce::File();
-    }
-
-    InstallPlaces defaultPlaces (const SilentOptions& options)
-    {
-        return { juce::File (options.vst3Folder.isNotEmpty() ? options.vst3Folder : Platform::defaultVst3Folder()),
-                 juce::File (Platform::defaultStandaloneFolder()),
-                 Platform::desktopFolder(),
-                 Platform::startMenuFolder(),
-                 juce::File::getSpecialLocation (juce::File::currentExecutableFile) };
     }
 }
 
@@ -52,7 +43,7 @@ ExitCode exitCodeFor (const ProcedureOutcome& outcome)
 
 ExitCode refuse (const SilentOptions& options)
 {
-    report ("Error: Another Orvane Pluvex installer or uninstaller is running. Nothing was changed.", logFileOf (options));
+    report ("Error: Another " + Product::name() + " installer or uninstaller is running. Nothing was changed.", logFileOf (options));
     return alreadyRunning;
 }
 
@@ -74,7 +65,8 @@ ExitCode run (const SilentOptions& options)
         return badCommandLine;
     }
 
-    const auto places = defaultPlaces (options);
+    const auto places = InstallPlaces::ofThisProgram (options.vst3Folder.isNotEmpty() ? juce::File (options.vst3Folder)
+                                                                                      : InstallPlaces::defaultVst3Folder());
 
     if (! options.uninstall)
     {

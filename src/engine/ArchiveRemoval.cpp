@@ -38,7 +38,8 @@ bool isSafeEntryName (const juce::String& name)
     return true;
 }
 
-std::optional<juce::Array<juce::File>> removeArchiveEntries (const Payload& payload, const juce::File& folder)
+std::optional<juce::Array<juce::File>> removeArchiveEntries (const Payload& payload, const juce::File& folder,
+                                                             ProcedureProgress& progress)
 {
     const auto entries = readCentralDirectory (payload);
 
@@ -73,8 +74,12 @@ std::optional<juce::Array<juce::File>> removeArchiveEntries (const Payload& payl
         if (! file.existsAsFile() || ! isReachedWithoutLinks (folder, file))
             continue;
 
+        const auto size = file.getSize();
+
         if (! file.deleteFile() || file.existsAsFile())
             remaining.add (file);
+        else
+            progress.advance (size);
     }
 
     std::sort (folderNames.begin(), folderNames.end(), [] (const juce::String& a, const juce::String& b)

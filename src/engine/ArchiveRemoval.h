@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Payload.h"
+#include "ProcedureProgress.h"
 
 #include <optional>
 
@@ -16,4 +17,5 @@ bool isSafeEntryName (const juce::String& name);
     Returns the listed files that are still there afterwards, or nothing if the archive's
     directory cannot be read.
 */
-std::optional<juce::Array<juce::File>> removeArchiveEntries (const Payload& payload, const juce::File& folder);
+std::optional<juce::Array<juce::File>> removeArchiveEntries (const Payload& payload, const juce::File& folder,
+                                                             ProcedureProgress& progress = ProcedureProgress::ignored());

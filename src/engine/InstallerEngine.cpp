@@ -2,6 +2,7 @@
 #include "ArchiveRemoval.h"
 #include "PayloadExtraction.h"
 #include "../platform/Platform.h"
+#include "../product/Product.h"
 
 #include <InstallerResources.h>
 
@@ -62,10 +63,10 @@ namespace
 
         const auto isApplication = [] (const PayloadRoot& root)
         {
-            return root.name == Platform::applicationFileName() && ! root.isFolder;
+            return root.name == Product::applicationFileName() && ! root.isFolder;
         };
 
-        return pluginRoots->size() == 1 && pluginRoots->front().name == pluginFileName
+        return pluginRoots->size() == 1 && pluginRoots->front().name == Product::pluginFileName()
             && std::any_of (applicationRoots->begin(), applicationRoots->end(), isApplication);
     }
 
@@ -84,7 +85,7 @@ namespace
 
     Platform::UninstallEntryDetails entryDetails (const InstallerPayloads& payloads, const juce::File& uninstaller)
     {
-        return { productVersion,
+        return { Product::version(),
                  extractedSize (payloads.plugin) + extractedSize (payloads.standalone) + uninstaller.getSize() };
     }
 
@@ -96,7 +97,7 @@ namespace
 }
 
 //==============================================================================
-ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads)
+ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads, ProcedureProgress& progress)
 {
     if (payloads.plugin.data == nullptr || payloads.standalone.data == nullptr)
         return failure ("Error: Payload not found in installer!", FailureKind::damagedInstaller);
@@ -104,8 +105,8 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     createDirectoryIfMissing (places.vst3Folder);
     createDirectoryIfMissing (places.standaloneFolder);
 
-    const auto pluginFile = places.vst3Folder.getChildFile (pluginFileName);
-    const auto applicationFile = places.standaloneFolder.getChildFile (Platform::applicationFileName());
+    const auto pluginFile = places.vst3Folder.getChildFile (Product::pluginFileName());
+    const auto applicationFile = places.standaloneFolder.getChildFile (Product::applicationFileName());
 
     if (isReadOnlyFile (pluginFile) || isReadOnlyFile (applicationFile) || ! places.standaloneFolder.hasWriteAccess())
         return failure ("Error: Access Denied. Please run as Administrator.", FailureKind::accessDenied);
@@ -114,9 +115,11 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     if (! hasExpectedRoots (payloads))
         return failure (damagedMessage, FailureKind::damagedInstaller);
 
+    progress.start (extractedSize (payloads.plugin) + extractedSize (payloads.standalone));
+
     // Both archives are extracted whatever the first gave.
-    const auto pluginResult = extractPayload (payloads.plugin, places.vst3Folder);
-    const auto applicationResult = extractPayload (payloads.standalone, places.standaloneFolder);
+    const auto pluginResult = extractPayload (payloads.plugin, places.vst3Folder, progress);
+    const auto applicationResult = extractPayload (payloads.standalone, places.standaloneFolder, progress);
 
     if (pluginResult == ExtractionResult::damaged || applicationResult == ExtractionResult::damaged)
         return failure (damagedMessage, FailureKind::damagedInstaller);
@@ -125,7 +128,7 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
         return failure ("Failed to write files. (Run as Administrator?)", FailureKind::writeFailed);
 
     // Without the uninstaller and its entry the product could not be removed again.
-    const auto uninstaller = places.standaloneFolder.getChildFile (Platform::uninstallerFileName());
+    const auto uninstaller = places.standaloneFolder.getChildFile (Product::uninstallerFileName());
 
     if (! copyUninstaller (places.runningExecutable, uninstaller)
         || ! Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, entryDetails (payloads, uninstaller)))
@@ -140,9 +143,9 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 }
 
 //==============================================================================
-ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads)
+ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads, ProcedureProgress& progress)
 {
-    const auto applicationFile = places.standaloneFolder.getChildFile (Platform::applicationFileName());
+    const auto applicationFile = places.standaloneFolder.getChildFile (Product::applicationFileName());
     Platform::stopRunningApplication (applicationFile);
 
     // The plug-in is where the install put it; the panel's folder only when nothing is recorded.
@@ -150,25 +153,26 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     const auto vst3Folder = recordedFolder != juce::File() ? recordedFolder : places.vst3Folder;
 
     // Exactly the files of this installer's own archives: whatever the user added stays.
-    const auto pluginLeft = removeArchiveEntries (payloads.plugin, vst3Folder);
-    const auto applicationLeft = removeArchiveEntries (payloads.standalone, places.standaloneFolder);
+    progress.start (extractedSize (payloads.plugin) + extractedSize (payloads.standalone));
+    const auto pluginLeft = removeArchiveEntries (payloads.plugin, vst3Folder, progress);
+    const auto applicationLeft = removeArchiveEntries (payloads.standalone, places.standaloneFolder, progress);
 
     if (! pluginLeft.has_value() || ! applicationLeft.has_value())
-        return failure ("Error: The uninstaller is damaged. Please remove Orvane Pluvex by hand.", FailureKind::damagedInstaller);
+        return failure ("Error: The uninstaller is damaged. Please remove " + Product::name() + " by hand.", FailureKind::damagedInstaller);
 
     if (! pluginLeft->isEmpty())
         return failure ("Error: Could not remove the plug-in. Close any program that uses it and try again.", FailureKind::fileInUse);
 
     // Only the installed uninstaller deletes itself, once it has ended; any other copy (a
     // downloaded installer run with --uninstall) removes the installed one and keeps its own file.
-    const auto uninstaller = places.standaloneFolder.getChildFile (Platform::uninstallerFileName());
+    const auto uninstaller = places.standaloneFolder.getChildFile (Product::uninstallerFileName());
     const auto runsAsInstalledUninstaller = Platform::isSameFile (places.runningExecutable, uninstaller);
 
     if (! runsAsInstalledUninstaller)
         uninstaller.deleteFile();
 
     if (! applicationLeft->isEmpty() || (! runsAsInstalledUninstaller && uninstaller.existsAsFile()))
-        return failure ("Error: Could not remove Orvane Pluvex. Close it and try again.", FailureKind::fileInUse);
+        return failure ("Error: Could not remove " + Product::name() + ". Close it and try again.", FailureKind::fileInUse);
 
     places.desktopFolder.getChildFile (Platform::shortcutFileName()).deleteFile();
 
@@ -188,7 +192,7 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
 //==============================================================================
 bool finishInstall (bool launchApplication, const juce::File& standaloneFolder)
 {
-    const auto applicationFile = standaloneFolder.getChildFile (Platform::applicationFileName());
+    const auto applicationFile = standaloneFolder.getChildFile (Product::applicationFileName());
 
     // Windows would open a folder of that name in Explorer.
     return launchApplication && applicationFile.existsAsFile()

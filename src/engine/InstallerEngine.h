@@ -1,16 +1,8 @@
 #pragma once
 
+#include "InstallPlaces.h"
 #include "Payload.h"
-
-/** Where an install puts things and where an uninstall looks for them. */
-struct InstallPlaces
-{
-    juce::File vst3Folder;          // the plug-in goes here
-    juce::File standaloneFolder;    // the application and the uninstaller go here
-    juce::File desktopFolder;       // one shortcut
-    juce::File startMenuFolder;     // the other shortcut, in the vendor's menu folder
-    juce::File runningExecutable;   // copied as the uninstaller; deleted after an uninstall if it is that copy
-};
+#include "ProcedureProgress.h"
 
 /** Why a procedure failed, for callers that act on the kind rather than the text. */
 enum class FailureKind
@@ -36,21 +28,19 @@ struct ProcedureOutcome
 */
 namespace InstallerEngine
 {
-    /** The plug-in's file name in the VST3 folder, the same on every system. */
-    inline const juce::String pluginFileName { "Orvane Pluvex.vst3" };
-
-    /** The version of the product that the payloads hold, as the list of installed programs shows it. */
-    inline const juce::String productVersion { "1.0.0" };
-
-    /** Extracts both payloads, copies the uninstaller, registers it and creates the shortcuts. */
-    ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads);
+    /** Extracts both payloads, copies the uninstaller, registers it and creates the shortcuts.
+        `progress` learns how far it is, from whatever thread runs the procedure.
+    */
+    ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads,
+                              ProcedureProgress& progress = ProcedureProgress::ignored());
 
     /** Ends the running application and removes exactly what an install of `payloads` made,
         except the standalone folder, which the finish action removes when it is empty. Run as
         the installed uninstaller, that file is deleted once this process has ended; any other
         copy deletes the installed uninstaller and never its own file.
     */
-    ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads);
+    ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads,
+                                ProcedureProgress& progress = ProcedureProgress::ignored());
 
     /** After an install: starts the installed application if asked to and if it is there.
         Returns true if the application was started.

@@ -33,7 +33,7 @@ namespace
         that lies about its sizes cannot fill the disk.
     */
     ExtractionResult writeEntry (const Payload& payload, const CentralDirectoryEntry& entry, const juce::File& file,
-                                 juce::HeapBlock<Bytef>& buffer)
+                                 juce::HeapBlock<Bytef>& buffer, ProcedureProgress& progress)
     {
         const auto data = dataOf (payload, entry);
 
@@ -54,6 +54,7 @@ namespace
             {
                 crc = crc32 (crc, bytes, (uInt) length);
                 written += (juce::int64) length;
+                progress.advance ((juce::int64) length);
                 return out.write (bytes, length);
             };
 
@@ -119,10 +120,10 @@ namespace
 
     /** Writes the whole root to `partial`, which does not exist yet. */
     ExtractionResult stage (const Payload& payload, const ArchiveRoot& root, const juce::File& partial,
-                            juce::HeapBlock<Bytef>& buffer)
+                            juce::HeapBlock<Bytef>& buffer, ProcedureProgress& progress)
     {
         if (! root.isFolder)
-            return writeEntry (payload, *root.entries.front(), partial, buffer);
+            return writeEntry (payload, *root.entries.front(), partial, buffer, progress);
 
         if (! partial.createDirectory())
             return ExtractionResult::writeFailed;
@@ -147,7 +148,7 @@ namespace
             if (! file.getParentDirectory().createDirectory())
                 return ExtractionResult::writeFailed;
 
-            const auto result = writeEntry (payload, *entry, file, buffer);
+            const auto result = writeEntry (payload, *entry, file, buffer, progress);
 
             if (result != ExtractionResult::extracted)
                 return result;
@@ -227,7 +228,7 @@ std::optional<std::vector<PayloadRoot>> payloadRoots (const Payload& payload)
     return roots;
 }
 
-ExtractionResult extractPayload (const Payload& payload, const juce::File& folder)
+ExtractionResult extractPayload (const Payload& payload, const juce::File& folder, ProcedureProgress& progress)
 {
     const auto directory = readCentralDirectory (payload);
 
@@ -253,7 +254,7 @@ ExtractionResult extractPayload (const Payload& payload, const juce::File& folde
 
     for (size_t i = 0; i < places.size(); ++i)
     {
-        const auto result = stage (payload, (*layout)[i], places[i].partial, buffer);
+        const auto result = stage (payload, (*layout)[i], places[i].partial, buffer, progress);
 
         if (result != ExtractionResult::extracted)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Payload.h"
+#include "ProcedureProgress.h"
 
 #include <optional>
 
@@ -34,4 +35,5 @@ std::optional<std::vector<PayloadRoot>> payloadRoots (const Payload& payload);
     the real name, never a mix; the next extraction cleans up what an interrupted one left and,
     if it was stopped between the two moves, puts the old version back first.
 */
-ExtractionResult extractPayload (const Payload& payload, const juce::File& folder);
+ExtractionResult extractPayload (const Payload& payload, const juce::File& folder,
+                                 ProcedureProgress& progress = ProcedureProgress::ignored());

@@ -16,11 +16,7 @@ namespace
 
 InstallPlaces InstallerComponent::installPlaces() const
 {
-    return { folderFrom (vst3PathEditor),
-             folderFrom (standalonePathEditor),
-             Platform::desktopFolder(),
-             Platform::startMenuFolder(),
-             Platform::runningExecutable() };
+    return InstallPlaces::ofThisProgram (folderFrom (vst3PathEditor), folderFrom (standalonePathEditor));
 }
 
 void InstallerComponent::performInstall()

@@ -1,7 +1,8 @@
 #include "InstallerComponent.h"
 
 #include "LegacyFont.h"
-#include "../platform/Platform.h"
+#include "../engine/InstallPlaces.h"
+#include "../product/Product.h"
 
 #include <InstallerResources.h>
 
@@ -12,7 +13,9 @@ BackgroundPicture BackgroundPicture::embedded()
 
 //==============================================================================
 InstallerComponent::InstallerComponent (bool isUninstallMode, BackgroundPicture picture)
-    : isUninstaller (isUninstallMode),
+    : actionButton ("Install " + Product::name()),
+      launchToggle ("Launch " + Product::name() + " Standalone"),
+      isUninstaller (isUninstallMode),
       backgroundPicture (picture)
 {
     addAndMakeVisible (closeButton);
@@ -21,7 +24,7 @@ InstallerComponent::InstallerComponent (bool isUninstallMode, BackgroundPicture 
     addAndMakeVisible (actionButton);
 
     if (isUninstaller)
-        actionButton.setButtonText ("Uninstall Orvane Pluvex");
+        actionButton.setButtonText ("Uninstall " + Product::name());
 
     actionButton.onClick = [this]
     {
@@ -62,7 +65,7 @@ InstallerComponent::InstallerComponent (bool isUninstallMode, BackgroundPicture 
     vst3SeparatorLabel.setJustificationType (juce::Justification::centred);
 
     addAndMakeVisible (vst3PathEditor);
-    vst3PathEditor.setText (Platform::defaultVst3Folder(), false);
+    vst3PathEditor.setText (InstallPlaces::defaultVst3Folder().getFullPathName(), false);
     vst3PathEditor.setReadOnly (true);
 
     addAndMakeVisible (browseButton);
@@ -74,7 +77,7 @@ InstallerComponent::InstallerComponent (bool isUninstallMode, BackgroundPicture 
     standaloneSeparatorLabel.setJustificationType (juce::Justification::centred);
 
     addAndMakeVisible (standalonePathEditor);
-    standalonePathEditor.setText (Platform::defaultStandaloneFolder(), false);
+    standalonePathEditor.setText (InstallPlaces::defaultStandaloneFolder().getFullPathName(), false);
     standalonePathEditor.setReadOnly (true);
 
     if (isUninstaller)
@@ -144,7 +147,7 @@ void InstallerComponent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.setFont (makeLegacyFont (28.0f, juce::Font::bold));
-    g.drawText (isUninstaller ? "Orvane Pluvex Uninstaller" : "Orvane Pluvex Installer",
+    g.drawText (isUninstaller ? Product::uninstallerTitle() : Product::installerTitle(),
                 getLocalBounds().removeFromTop (60), juce::Justification::centred, true);
 }
 

@@ -44,7 +44,7 @@ private:
 
     juce::ComponentDragger dragger;
     juce::TextButton closeButton { "X" };
-    juce::TextButton actionButton { "Install Orvane Pluvex" };
+    juce::TextButton actionButton;
     juce::Label statusLabel;
     juce::Label vst3Label { {}, "VST3" };
     juce::Label vst3SeparatorLabel { {}, ":" };
@@ -53,7 +53,7 @@ private:
     juce::Label standaloneLabel { {}, "Standalone" };
     juce::Label standaloneSeparatorLabel { {}, ":" };
     juce::TextEditor standalonePathEditor;
-    juce::ToggleButton launchToggle { "Launch Orvane Pluvex Standalone" };
+    juce::ToggleButton launchToggle;
     bool isFinished = false;
     const bool isUninstaller;
     const BackgroundPicture backgroundPicture;

@@ -15,10 +15,6 @@ namespace Platform
     juce::String defaultVst3Folder();
     juce::String defaultStandaloneFolder();
 
-    /** The installed application and the uninstaller copy, inside the standalone folder. */
-    juce::String applicationFileName();
-    juce::String uninstallerFileName();
-
     /** The name of a shortcut to the application, on the Desktop and in the menu folder. */
     juce::String shortcutFileName();
 

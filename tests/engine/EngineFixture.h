@@ -4,6 +4,7 @@
 
 #include <engine/InstallerEngine.h>
 #include <platform/Platform.h>
+#include <product/Product.h>
 
 #include "../support/TestEnvironment.h"
 
@@ -38,8 +39,8 @@ protected:
     juce::File pluginFile() const          { return places.vst3Folder.getChildFile ("Orvane Pluvex.vst3"); }
     /** The plug-in's binary: the file itself, or the one inside a bundle. */
     juce::File pluginBinary() const        { return places.vst3Folder.getChildFile (binaryEntryName (InstallerPayloads::embedded().plugin)); }
-    juce::File applicationFile() const     { return places.standaloneFolder.getChildFile (Platform::applicationFileName()); }
-    juce::File uninstallerFile() const     { return places.standaloneFolder.getChildFile (Platform::uninstallerFileName()); }
+    juce::File applicationFile() const     { return places.standaloneFolder.getChildFile (Product::applicationFileName()); }
+    juce::File uninstallerFile() const     { return places.standaloneFolder.getChildFile (Product::uninstallerFileName()); }
     juce::File desktopShortcut() const     { return places.desktopFolder.getChildFile (Platform::shortcutFileName()); }
     juce::File startMenuShortcut() const   { return places.startMenuFolder.getChildFile (Platform::shortcutFileName()); }
 

@@ -263,14 +263,14 @@ INSTANTIATE_TEST_SUITE_P (Limits, FullDisk, testing::Values (juce::int64 { 4096 
 
 TEST_F (EngineFixture, InstallRefusesArchivesWithOtherRootsBeforeWritingAnything)
 {
-    const auto application = ZipWriter().add ({ Platform::applicationFileName(), ZipWriter::block ("application"), 0100755 }).build();
+    const auto application = ZipWriter().add ({ Product::applicationFileName(), ZipWriter::block ("application"), 0100755 }).build();
     const auto plugin = ZipWriter().file ("Orvane Pluvex.vst3/Contents/binary", "plug-in").build();
 
     const struct { const char* what; juce::MemoryBlock plugin, application; } cases[] {
         { "a second root beside the plug-in",  ZipWriter().file ("Orvane Pluvex.vst3", "plug-in").file ("readme.txt", "x").build(), application },
         { "a plug-in of another name",         ZipWriter().file ("Other.vst3/Contents/binary", "x").build(), application },
         { "no application file",               plugin, ZipWriter().file ("lib/helper.so", "x").build() },
-        { "the application as a folder",       plugin, ZipWriter().file (Platform::applicationFileName() + "/x", "x").build() },
+        { "the application as a folder",       plugin, ZipWriter().file (Product::applicationFileName() + "/x", "x").build() },
     };
 
     for (const auto& c : cases)

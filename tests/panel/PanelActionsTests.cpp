@@ -3,6 +3,7 @@
 #include <engine/InstallerEngine.h>
 #include <panel/InstallerComponent.h>
 #include <platform/Platform.h>
+#include <product/Product.h>
 
 #include "../support/PanelControls.h"
 
@@ -16,7 +17,7 @@ namespace
     protected:
         void TearDown() override
         {
-            juce::File (Platform::defaultVst3Folder()).getChildFile (InstallerEngine::pluginFileName).deleteRecursively();
+            juce::File (Platform::defaultVst3Folder()).getChildFile (Product::pluginFileName()).deleteRecursively();
             juce::File (Platform::defaultStandaloneFolder()).deleteRecursively();
             Platform::desktopFolder().getChildFile (Platform::shortcutFileName()).deleteFile();
             Platform::startMenuFolder().deleteRecursively();
@@ -36,7 +37,7 @@ TEST_F (PanelActions, FailedInstallShowsRedAndTheButtonInstallsAgain)
 {
     // A file where the VST3 folder should be: nothing can be written below it.
     const juce::File vst3Folder (Platform::defaultVst3Folder());
-    const auto plugin = vst3Folder.getChildFile (InstallerEngine::pluginFileName);
+    const auto plugin = vst3Folder.getChildFile (Product::pluginFileName());
     vst3Folder.deleteRecursively();
     ASSERT_TRUE (vst3Folder.getParentDirectory().createDirectory());
     ASSERT_TRUE (vst3Folder.replaceWithText ("not a folder"));

@@ -91,12 +91,12 @@ class VendorInputs(unittest.TestCase):
         subprocess.run(["cmake", "--build", build, "--target", "install_runner", "--", "-j2"],
                        check=True, capture_output=True, timeout=1800)
 
-        with zipfile.ZipFile(os.path.join(build, "payloads", "OrvanePluvex_Payload.zip")) as z:
+        with zipfile.ZipFile(os.path.join(build, "installers", "OrvanePluvexInstaller", "payloads", "OrvanePluvex_Payload.zip")) as z:
             self.assertEqual(z.namelist(), [
                 "Orvane Pluvex.vst3/", "Orvane Pluvex.vst3/Contents/", "Orvane Pluvex.vst3/Contents/Resources/",
                 "Orvane Pluvex.vst3/Contents/Resources/moduleinfo.json", "Orvane Pluvex.vst3/Contents/Resources/presets/",
                 "Orvane Pluvex.vst3/" + os.path.dirname(BUNDLE_BINARY) + "/", "Orvane Pluvex.vst3/" + BUNDLE_BINARY])
-        with zipfile.ZipFile(os.path.join(build, "payloads", "OrvanePluvex_Standalone_Payload.zip")) as z:
+        with zipfile.ZipFile(os.path.join(build, "installers", "OrvanePluvexInstaller", "payloads", "OrvanePluvex_Standalone_Payload.zip")) as z:
             self.assertEqual(z.namelist(), [APPLICATION, "data/", "data/impulse.wav"])
 
         places = self.install_places()

@@ -1,21 +1,28 @@
 #include "../Platform.h"
 #include "DesktopEntryText.h"
 #include "XdgFolders.h"
+#include "../../product/Product.h"
 
 namespace Platform
 {
 
 namespace
 {
-    constexpr auto vst3FolderKey = "X-Orvane-Vst3Folder";
+    /** A key of the installer's own; the format reserves those that begin with "X-". */
+    juce::String privateKey (const char* name)
+    {
+        return "X-" + Product::privateValuePrefix() + "-" + name;
+    }
+
+    juce::String vst3FolderKey()        { return privateKey ("Vst3Folder"); }
 
     // The format's own "Version" key names the version of the entry format, not the product's.
-    constexpr auto productVersionKey = "X-Orvane-Version";
-    constexpr auto installedSizeKey = "X-Orvane-InstalledKiB";
+    juce::String productVersionKey()    { return privateKey ("Version"); }
+    juce::String installedSizeKey()     { return privateKey ("InstalledKiB"); }
 
     juce::File uninstallEntryFile()
     {
-        return XdgFolders::applications().getChildFile ("orvane-pluvex-uninstall.desktop");
+        return XdgFolders::applications().getChildFile (Product::fileNameStem() + "-uninstall.desktop");
     }
 
     juce::String launcherText (const juce::String& name, const juce::File& program, const juce::String& arguments)
@@ -52,11 +59,11 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
     if (! entry.getParentDirectory().createDirectory())
         return false;
 
-    const auto text = launcherText ("Uninstall Orvane Pluvex", standaloneFolder.getChildFile (uninstallerFileName()), " --uninstall")
-                    + "Comment=Orvane Audio Systems\n"
-                    + vst3FolderKey + "=" + DesktopEntryText::escapeValue (vst3Folder.getFullPathName()) + "\n"
-                    + productVersionKey + "=" + DesktopEntryText::escapeValue (details.version) + "\n"
-                    + installedSizeKey + "=" + juce::String ((details.installedBytes + 1023) / 1024) + "\n";
+    const auto text = launcherText ("Uninstall " + Product::name(), standaloneFolder.getChildFile (Product::uninstallerFileName()), " --uninstall")
+                    + "Comment=" + DesktopEntryText::escapeValue (Product::company()) + "\n"
+                    + vst3FolderKey() + "=" + DesktopEntryText::escapeValue (vst3Folder.getFullPathName()) + "\n"
+                    + productVersionKey() + "=" + DesktopEntryText::escapeValue (details.version) + "\n"
+                    + installedSizeKey() + "=" + juce::String ((details.installedBytes + 1023) / 1024) + "\n";
 
     return writeEntry (entry, text);
 }
@@ -68,14 +75,14 @@ bool removeUninstallEntry()
 
 juce::File recordedVst3Folder()
 {
-    const auto folder = DesktopEntryText::readValue (uninstallEntryFile().loadFileAsString(), vst3FolderKey);
+    const auto folder = DesktopEntryText::readValue (uninstallEntryFile().loadFileAsString(), vst3FolderKey());
     return juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
 }
 
 bool createShortcut (const juce::File& target, const juce::File& linkFile)
 {
     return linkFile.getParentDirectory().isDirectory()
-        && writeEntry (linkFile, launcherText ("Orvane Pluvex", target, {}));
+        && writeEntry (linkFile, launcherText (Product::name(), target, {}));
 }
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "../Platform.h"
 #include "XdgFolders.h"
+#include "../../product/Product.h"
 
 #include <WindowIcon.h>
 
@@ -13,12 +14,10 @@ juce::String defaultVst3Folder()
 
 juce::String defaultStandaloneFolder()
 {
-    return XdgFolders::dataHome().getChildFile ("Orvane Audio Systems").getChildFile ("Orvane Pluvex").getFullPathName();
+    return XdgFolders::dataHome().getChildFile (Product::company()).getChildFile (Product::name()).getFullPathName();
 }
 
-juce::String applicationFileName()   { return "Orvane Pluvex"; }
-juce::String uninstallerFileName()   { return "Uninstall Orvane Pluvex"; }
-juce::String shortcutFileName()      { return "Orvane Pluvex.desktop"; }
+juce::String shortcutFileName()      { return Product::name() + ".desktop"; }
 
 juce::File desktopFolder()
 {
@@ -27,7 +26,7 @@ juce::File desktopFolder()
 
 juce::File startMenuFolder()
 {
-    return XdgFolders::applications().getChildFile ("Orvane Audio Systems");
+    return XdgFolders::applications().getChildFile (Product::company());
 }
 
 void applyWindowIcon (juce::DocumentWindow& window)

@@ -1,16 +1,19 @@
 #include "../Platform.h"
 
 #include "WindowsHeaders.h"
+#include "../../product/Product.h"
 
 namespace Platform
 {
 
 juce::String defaultVst3Folder()         { return "C:\\Program Files\\Common Files\\VST3"; }
-juce::String defaultStandaloneFolder()   { return "C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex"; }
 
-juce::String applicationFileName()       { return "Orvane Pluvex.exe"; }
-juce::String uninstallerFileName()       { return "Uninstall Orvane Pluvex.exe"; }
-juce::String shortcutFileName()          { return "Orvane Pluvex.lnk"; }
+juce::String defaultStandaloneFolder()
+{
+    return "C:\\Program Files\\" + Product::company() + "\\" + Product::name();
+}
+
+juce::String shortcutFileName()          { return Product::name() + ".lnk"; }
 
 juce::File desktopFolder()
 {
@@ -24,7 +27,7 @@ juce::File startMenuFolder()
                .getChildFile ("Windows")
                .getChildFile ("Start Menu")
                .getChildFile ("Programs")
-               .getChildFile ("Orvane Audio Systems");
+               .getChildFile (Product::company());
 }
 
 void applyWindowIcon (juce::DocumentWindow&)

@@ -1,17 +1,23 @@
 #include "../Platform.h"
 
 #include "WindowsHeaders.h"
+#include "../../product/Product.h"
 
 namespace Platform
 {
 
 namespace
 {
-    constexpr auto uninstallKeyPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvanePluvex";
-    constexpr auto uninstallKeyPathWide = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvanePluvex";
+    juce::String uninstallKeyPath()
+    {
+        return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Product::uninstallKeyName();
+    }
 
     // Not one of the standard values: where the plug-in went, in UTF-16 so any folder survives.
-    constexpr auto vst3FolderValueName = L"OrvaneVst3Folder";
+    juce::String vst3FolderValueName()
+    {
+        return Product::privateValuePrefix() + "Vst3Folder";
+    }
 
     bool setStringValue (HKEY key, const char* name, const juce::String& text)
     {
@@ -44,18 +50,18 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
 {
     HKEY key = nullptr;
 
-    if (RegCreateKeyExA (HKEY_LOCAL_MACHINE, uninstallKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExA (HKEY_LOCAL_MACHINE, uninstallKeyPath().toRawUTF8(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                          KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
 
     const auto folder = standaloneFolder.getFullPathName();
 
     // Every value is attempted, even after one has failed.
-    auto written = setStringValue (key, "DisplayName", "Orvane Pluvex");
-    written = setStringValue (key, "Publisher", "Orvane Audio Systems") && written;
-    written = setStringValue (key, "UninstallString", "\"" + folder + "\\" + uninstallerFileName() + "\" --uninstall") && written;
-    written = setStringValue (key, "DisplayIcon", folder + "\\" + applicationFileName() + ",0") && written;
-    written = setWideStringValue (key, vst3FolderValueName, vst3Folder.getFullPathName()) && written;
+    auto written = setStringValue (key, "DisplayName", Product::name());
+    written = setStringValue (key, "Publisher", Product::company()) && written;
+    written = setStringValue (key, "UninstallString", "\"" + folder + "\\" + Product::uninstallerFileName() + "\" --uninstall") && written;
+    written = setStringValue (key, "DisplayIcon", folder + "\\" + Product::applicationFileName() + ",0") && written;
+    written = setWideStringValue (key, vst3FolderValueName().toWideCharPointer(), vst3Folder.getFullPathName()) && written;
     written = setStringValue (key, "DisplayVersion", details.version) && written;
     written = setDwordValue (key, "EstimatedSize", kibibytes (details.installedBytes)) && written;
     written = setWideStringValue (key, L"InstallLocation", folder) && written;
@@ -70,7 +76,7 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
 
 bool removeUninstallEntry()
 {
-    const auto result = RegDeleteKeyA (HKEY_LOCAL_MACHINE, uninstallKeyPath);
+    const auto result = RegDeleteKeyA (HKEY_LOCAL_MACHINE, uninstallKeyPath().toRawUTF8());
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
@@ -79,7 +85,7 @@ juce::File recordedVst3Folder()
     wchar_t buffer[32768] = {};
     DWORD size = sizeof (buffer) - sizeof (wchar_t);
 
-    if (RegGetValueW (HKEY_LOCAL_MACHINE, uninstallKeyPathWide, vst3FolderValueName, RRF_RT_REG_SZ,
+    if (RegGetValueW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), vst3FolderValueName().toWideCharPointer(), RRF_RT_REG_SZ,
                       nullptr, buffer, &size) != ERROR_SUCCESS)
         return {};
 

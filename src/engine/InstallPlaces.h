@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Where an install puts things and where an uninstall looks for them. */
+struct InstallPlaces
+{
+    juce::File vst3Folder;          // the plug-in goes here
+    juce::File standaloneFolder;    // the application and the uninstaller go here
+    juce::File desktopFolder;       // one shortcut
+    juce::File startMenuFolder;     // the other shortcut, in the vendor's menu folder
+    juce::File runningExecutable;   // the program that runs: the uninstaller when it is the installed one
+
+    /** The places of this program's product on this system, for the window and for a silent
+        run alike: the folders given, the user's shortcut folders and the running program.
+    */
+    static InstallPlaces ofThisProgram (const juce::File& vst3Folder,
+                                        const juce::File& standaloneFolder = defaultStandaloneFolder());
+
+    /** The folders that an install uses unless the user chooses another VST3 folder. */
+    static juce::File defaultVst3Folder();
+    static juce::File defaultStandaloneFolder();
+};
