@@ -6,6 +6,7 @@
 struct SilentOptions
 {
     bool uninstall = false;
+    bool allowDowngrade = false;    // an older version may replace a newer installed one
     juce::String vst3Folder;    // empty: the default folder
     juce::String logFile;       // empty: no log file
     juce::String error;         // why the command line was refused; empty when it is usable
@@ -18,7 +19,7 @@ bool isSilentCommandLine (const juce::StringArray& arguments);
 
 /** Reads the arguments of a silent run, as the system split them. Option names are
     compared without regard to case; the values of --vst3-folder= and --log= must be
-    absolute paths. Anything else, a repeated option, or a VST3 folder given to an
-    uninstall, fills `error`: nothing should then be installed or removed.
+    absolute paths. Anything else, a repeated option, or a VST3 folder or --allow-downgrade
+    given to an uninstall, fills `error`: nothing should then be installed or removed.
 */
 SilentOptions parseSilentOptions (const juce::StringArray& arguments);

@@ -35,6 +35,7 @@ ExitCode exitCodeFor (const ProcedureOutcome& outcome)
         case FailureKind::writeFailed:          return writeFailed;
         case FailureKind::registrationFailed:   return registrationFailed;
         case FailureKind::fileInUse:            return fileInUse;
+        case FailureKind::newerInstalled:       return newerInstalled;
         case FailureKind::unspecified:          break;
     }
 
@@ -66,11 +67,13 @@ ExitCode run (const SilentOptions& options)
     }
 
     const auto places = InstallPlaces::ofThisProgram (options.vst3Folder.isNotEmpty() ? juce::File (options.vst3Folder)
-                                                                                      : InstallPlaces::defaultVst3Folder());
+                                                                                      : InstallerEngine::initialVst3Folder());
 
     if (! options.uninstall)
     {
-        const auto outcome = InstallerEngine::install (places, InstallerPayloads::embedded());
+        InstallOptions installOptions;
+        installOptions.allowDowngrade = options.allowDowngrade;
+        const auto outcome = InstallerEngine::install (places, InstallerPayloads::embedded(), ProcedureProgress::ignored(), installOptions);
         report (outcome.message, log);
         return exitCodeFor (outcome);
     }
@@ -78,7 +81,7 @@ ExitCode run (const SilentOptions& options)
     const auto outcome = InstallerEngine::uninstall (places, InstallerPayloads::embedded());
 
     if (outcome.succeeded)
-        InstallerEngine::finishUninstall (places.standaloneFolder);
+        InstallerEngine::finishUninstall (outcome.applicationFolder);
 
     report (outcome.message, log);
     return exitCodeFor (outcome);

@@ -17,7 +17,8 @@ namespace SilentRun
         writeFailed         = 5,
         registrationFailed  = 6,
         fileInUse           = 7,    // the uninstall could not delete a file
-        alreadyRunning      = 8     // another installer or uninstaller is open
+        alreadyRunning      = 8,    // another installer or uninstaller is open
+        newerInstalled      = 9     // a newer version is installed; nothing was changed
     };
 
     ExitCode exitCodeFor (const ProcedureOutcome& outcome);

@@ -8,11 +8,12 @@
 enum class FailureKind
 {
     unspecified,
-    damagedInstaller,   // a payload is missing or broken
+    damagedInstaller,   // a payload, or the record of an install, is missing or broken
     accessDenied,       // no right to write where the install goes
-    writeFailed,        // extracting a file failed
+    writeFailed,        // writing the files failed (a full disk, the target went away)
     registrationFailed, // the uninstaller or its entry could not be put in place
-    fileInUse           // the uninstall could not delete a file
+    fileInUse,          // the uninstall could not delete a file
+    newerInstalled      // a newer version is installed; nothing was changed
 };
 
 /** How a procedure ended, and the text for the status line. */
@@ -21,26 +22,43 @@ struct ProcedureOutcome
     bool succeeded = false;
     juce::String message;
     FailureKind failureKind = FailureKind::unspecified;
+    juce::File applicationFolder;   // the application's folder that the procedure worked on
+};
+
+/** What an install may do beyond the usual. */
+struct InstallOptions
+{
+    bool allowDowngrade = false;    // replace a newer installed version with this one
 };
 
 /** The install, uninstall and finish procedures. They take everything they work on as
-    arguments and report through their result; the panel shows it.
+    arguments and report through their result; the panel shows it. `progress` learns how far a
+    procedure is, from whatever thread runs it.
 */
 namespace InstallerEngine
 {
-    /** Extracts both payloads, copies the uninstaller, registers it and creates the shortcuts.
-        `progress` learns how far it is, from whatever thread runs the procedure.
+    /** Puts the payloads, the uninstaller and the record of the install in place, all of it or
+        nothing, registers the uninstaller and creates the shortcuts. Over an earlier install
+        of the product it upgrades: the files of the earlier version that this one lacks go,
+        the user's files stay, and a newer installed version is refused unless `options` allow it.
     */
     ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads,
-                              ProcedureProgress& progress = ProcedureProgress::ignored());
+                              ProcedureProgress& progress = ProcedureProgress::ignored(),
+                              const InstallOptions& options = {});
 
-    /** Ends the running application and removes exactly what an install of `payloads` made,
-        except the standalone folder, which the finish action removes when it is empty. Run as
-        the installed uninstaller, that file is deleted once this process has ended; any other
-        copy deletes the installed uninstaller and never its own file.
+    /** Ends the running application and removes exactly what the install's record lists (for
+        an install made before records existed: what `payloads` hold), except the application's
+        folder, which the finish action removes when it is empty. Run as the installed
+        uninstaller, that file is deleted once this process has ended; any other copy deletes
+        the installed uninstaller and never its own file.
     */
     ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads,
                                 ProcedureProgress& progress = ProcedureProgress::ignored());
+
+    /** The VST3 folder that an install starts with: where the product's plug-in is installed
+        now, or else the default folder.
+    */
+    juce::File initialVst3Folder();
 
     /** After an install: starts the installed application if asked to and if it is there.
         Returns true if the application was started.

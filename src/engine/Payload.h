@@ -2,18 +2,19 @@
 
 #include <juce_core/juce_core.h>
 
-/** Bytes of an embedded archive, read in place; a null `data` means the payload is missing. */
+/** Bytes of an embedded archive or program, read in place; a null `data` means it is missing. */
 struct Payload
 {
     const void* data = nullptr;
     size_t size = 0;
 };
 
-/** The two archives that an install extracts. */
+/** What an install puts in place: the two archives and the uninstaller program. */
 struct InstallerPayloads
 {
     Payload plugin, standalone;
+    Payload uninstaller;   // this program without the payloads; missing in the uninstaller itself
 
-    /** The archives built into this installer. */
+    /** What is built into this program. */
     static InstallerPayloads embedded();
 };

@@ -1,5 +1,6 @@
 #include "PayloadExtraction.h"
-#include "ArchiveLayout.h"
+#include "EntryNames.h"
+#include "../platform/Platform.h"
 
 #include <zlib.h>
 
@@ -9,6 +10,8 @@ namespace
     constexpr size_t localHeaderSize = 30;
     constexpr juce::uint16 storedMethod = 0;
     constexpr size_t bufferSize = 1 << 20;
+
+    using Platform::EntryKind;
 
     /** The entry's compressed bytes in place, or nothing when they lie outside the archive. */
     std::optional<juce::Range<size_t>> dataOf (const Payload& payload, const CentralDirectoryEntry& entry)
@@ -29,11 +32,11 @@ namespace
         return juce::Range<size_t> (start, start + (size_t) entry.compressedSize);
     }
 
-    /** Writes one entry to `file`; it never writes more than the recorded size, so an archive
-        that lies about its sizes cannot fill the disk.
+    /** Writes one entry as the new file `file`; it never writes more than the recorded size, so
+        an archive that lies about its sizes cannot fill the disk.
     */
     ExtractionResult writeEntry (const Payload& payload, const CentralDirectoryEntry& entry, const juce::File& file,
-                                 juce::HeapBlock<Bytef>& buffer, ProcedureProgress& progress)
+                                 juce::uint8* buffer, ProcedureProgress& progress)
     {
         const auto data = dataOf (payload, entry);
 
@@ -45,9 +48,9 @@ namespace
         juce::int64 written = 0;
 
         {
-            juce::FileOutputStream out (file);
+            const auto out = Platform::createNewFile (file);
 
-            if (out.failedToOpen())
+            if (out == nullptr)
                 return ExtractionResult::writeFailed;
 
             const auto write = [&] (const Bytef* bytes, size_t length)
@@ -55,7 +58,7 @@ namespace
                 crc = crc32 (crc, bytes, (uInt) length);
                 written += (juce::int64) length;
                 progress.advance ((juce::int64) length);
-                return out.write (bytes, length);
+                return out->write (bytes, length);
             };
 
             if (entry.method == storedMethod)
@@ -83,7 +86,7 @@ namespace
                 {
                     // Room for one byte more than recorded: if it fills, the size was a lie.
                     const auto room = (uInt) juce::jmin ((juce::int64) bufferSize, entry.uncompressedSize + 1 - written);
-                    stream.next_out = buffer.get();
+                    stream.next_out = buffer;
                     stream.avail_out = room;
                     status = inflate (&stream, Z_NO_FLUSH);
                     const auto produced = (size_t) (room - stream.avail_out);
@@ -91,23 +94,14 @@ namespace
                     if (written + (juce::int64) produced > entry.uncompressedSize)
                         return ExtractionResult::damaged;
 
-                    if (produced > 0 && ! write (buffer.get(), produced))
+                    if (produced > 0 && ! write (buffer, produced))
                         return ExtractionResult::writeFailed;
                 }
 
                 if (status != Z_STREAM_END)
                     return ExtractionResult::damaged;
             }
-
-            out.flush();
-
-            if (out.getStatus().failed())
-                return ExtractionResult::writeFailed;
         }
-
-        // JUCE's flush does not report a short final write, as when the disk fills up.
-        if (file.getSize() != written)
-            return ExtractionResult::writeFailed;
 
         if (written != entry.uncompressedSize || (juce::uint32) crc != entry.crc32)
             return ExtractionResult::damaged;
@@ -118,163 +112,268 @@ namespace
         return ExtractionResult::extracted;
     }
 
-    /** Writes the whole root to `partial`, which does not exist yet. */
-    ExtractionResult stage (const Payload& payload, const ArchiveRoot& root, const juce::File& partial,
-                            juce::HeapBlock<Bytef>& buffer, ProcedureProgress& progress)
+    /** The folder `folder` below `base` (which exists), each missing level created as a new
+        folder; one that is there must be a plain folder, never a link.
+    */
+    bool makeFolders (const juce::File& base, const juce::File& folder)
     {
-        if (! root.isFolder)
-            return writeEntry (payload, *root.entries.front(), partial, buffer, progress);
+        if (folder == base)
+            return true;
 
-        if (! partial.createDirectory())
-            return ExtractionResult::writeFailed;
+        if (! makeFolders (base, folder.getParentDirectory()))
+            return false;
 
-        for (const auto* entry : root.entries)
-        {
-            auto parts = pathParts (*entry);
-            parts.remove (0);
-            auto file = partial;
-
-            for (const auto& part : parts)
-                file = file.getChildFile (part);
-
-            if (entry->isFolder())
-            {
-                if (! file.createDirectory())
-                    return ExtractionResult::writeFailed;
-
-                continue;
-            }
-
-            if (! file.getParentDirectory().createDirectory())
-                return ExtractionResult::writeFailed;
-
-            const auto result = writeEntry (payload, *entry, file, buffer, progress);
-
-            if (result != ExtractionResult::extracted)
-                return result;
-        }
-
-        return ExtractionResult::extracted;
+        return Platform::entryKindOf (folder) == EntryKind::folder || Platform::createNewFolder (folder);
     }
 
-    /** The three places of one root: where it goes, where it is written, where the old one waits. */
-    struct RootPlaces
+    /** Whether a folder holds only what the product installed (nothing of the user's to lose). */
+    bool holdsOnlyProductFiles (const juce::File& folder, const juce::String& path, const PathSet& productFiles)
     {
-        RootPlaces (const juce::File& folder, const juce::String& name)
-            : target (folder.getChildFile (name)),
-              partial (folder.getChildFile (partialName (name))),
-              replaced (folder.getChildFile (replacedName (name)))
+        for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
         {
+            const auto childPath = path + "/" + child.getFileName();
+            const auto kind = Platform::entryKindOf (child);
+
+            if (kind == EntryKind::folder ? ! holdsOnlyProductFiles (child, childPath, productFiles)
+                                          : ! productFiles.contains (childPath))
+                return false;
         }
 
-        /** Undoes what an interrupted extraction left. */
-        bool clearLeftovers() const
+        return true;
+    }
+
+    /** Gives every file below `oldFolder` that the product did not install (the user's) a name
+        at the same place below `newFolder`; links in the old tree are not followed.
+    */
+    bool carryUserFiles (const juce::File& oldFolder, const juce::File& newFolder, const juce::File& newRoot,
+                         const juce::String& path, const PathSet& productFiles)
+    {
+        for (const auto& child : oldFolder.findChildFiles (juce::File::findFilesAndDirectories, false))
         {
-            // A partial root is whatever an interrupted run had written: never trusted.
-            if (partial.exists() && ! partial.deleteRecursively())
-                return false;
+            const auto childPath = path + "/" + child.getFileName();
+            const auto newChild = newFolder.getChildFile (child.getFileName());
 
-            if (! replaced.exists())
-                return true;
-
-            // Stopped between moving the old root aside and the new one in: the old one returns.
-            if (! target.exists())
-                return replaced.moveFileTo (target);
-
-            return replaced.deleteRecursively();
-        }
-
-        bool moveIn() const
-        {
-            // A file over a file is one atomic rename.
-            if (partial.existsAsFile() && ! target.isDirectory())
-                return partial.replaceFileIn (target);
-
-            if (target.exists() && ! target.moveFileTo (replaced))
-                return false;
-
-            if (! partial.moveFileTo (target))
+            switch (Platform::entryKindOf (child))
             {
-                replaced.moveFileTo (target);
-                return false;
-            }
+                case EntryKind::folder:
+                    if (! carryUserFiles (child, newChild, newRoot, childPath, productFiles))
+                        return false;
+                    break;
 
-            // Left over if it cannot go now (a file in use); the next install removes it.
-            replaced.deleteRecursively();
-            return true;
+                case EntryKind::file:
+                    if (! productFiles.contains (childPath)
+                         && ! (makeFolders (newRoot, newFolder) && Platform::linkOrCopyFile (child, newChild)))
+                        return false;
+                    break;
+
+                case EntryKind::nothing:
+                case EntryKind::link:
+                case EntryKind::other:
+                    break;
+            }
         }
 
-        juce::File target, partial, replaced;
-    };
+        return true;
+    }
 }
 
-std::optional<std::vector<PayloadRoot>> payloadRoots (const Payload& payload)
+//==============================================================================
+void PathSet::add (const juce::String& path)
 {
-    const auto directory = readCentralDirectory (payload);
-
-    if (! directory.has_value() || directory->empty())
-        return std::nullopt;
-
-    const auto layout = layoutOf (*directory);
-
-    if (! layout.has_value())
-        return std::nullopt;
-
-    std::vector<PayloadRoot> roots;
-
-    for (const auto& root : *layout)
-        roots.push_back ({ root.name, root.isFolder });
-
-    return roots;
+    folded.insert (EntryNames::caseFolded (path));
 }
 
-ExtractionResult extractPayload (const Payload& payload, const juce::File& folder, ProcedureProgress& progress)
+void PathSet::add (const InstalledEntries& entries, const juce::String& prefix)
 {
-    const auto directory = readCentralDirectory (payload);
+    for (const auto& entry : entries)
+        add (prefix + entry.path);
+}
 
-    if (! directory.has_value() || directory->empty())
-        return ExtractionResult::damaged;
+bool PathSet::contains (const juce::String& path) const
+{
+    return folded.count (EntryNames::caseFolded (path)) != 0;
+}
 
-    const auto layout = layoutOf (*directory);
+//==============================================================================
+RootSwap::RootSwap (ProcedureProgress& procedureProgress)
+    : progress (procedureProgress),
+      buffer (bufferSize)
+{
+}
 
-    if (! layout.has_value())
-        return ExtractionResult::damaged;
+RootSwap::~RootSwap()
+{
+    if (committed)
+        return;
 
-    std::vector<RootPlaces> places;
+    undo();
 
-    for (const auto& root : *layout)
-        places.emplace_back (folder, root.name);
+    for (const auto& root : roots)
+        Platform::deleteWithoutFollowing (root.partial);
+}
 
-    for (const auto& place : places)
-        if (! place.clearLeftovers())
+RootSwap::Root& RootSwap::addRoot (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+    const auto name = target.getFileName();
+    roots.push_back ({ target, folder.getChildFile (partialName (name)), folder.getChildFile (replacedName (name)) });
+    return roots.back();
+}
+
+ExtractionResult RootSwap::writeRoot (const PayloadContents& contents, const PayloadRoot& root, const Root& places)
+{
+    const auto& directory = contents.directory();
+
+    if (! root.isFolder)
+        return writeEntry (contents.archive(), directory[root.entries.front()], places.partial, buffer.get(), progress);
+
+    if (! Platform::createNewFolder (places.partial))
+        return ExtractionResult::writeFailed;
+
+    for (const auto index : root.entries)
+    {
+        const auto& entry = directory[index];
+        auto parts = EntryNames::partsOf (PayloadContents::pathOf (entry));
+        parts.remove (0);
+        const auto file = places.partial.getChildFile (parts.joinIntoString ("/"));
+
+        if (! makeFolders (places.partial, entry.isFolder() ? file : file.getParentDirectory()))
             return ExtractionResult::writeFailed;
 
-    // Every root is complete and verified before the first one replaces anything.
-    juce::HeapBlock<Bytef> buffer (bufferSize);
+        if (entry.isFolder())
+            continue;
 
-    for (size_t i = 0; i < places.size(); ++i)
-    {
-        const auto result = stage (payload, (*layout)[i], places[i].partial, buffer, progress);
+        const auto result = writeEntry (contents.archive(), entry, file, buffer.get(), progress);
 
         if (result != ExtractionResult::extracted)
-        {
-            for (const auto& place : places)
-                place.partial.deleteRecursively();
-
             return result;
-        }
-    }
-
-    for (const auto& place : places)
-    {
-        if (! place.moveIn())
-        {
-            for (const auto& leftover : places)
-                leftover.partial.deleteRecursively();
-
-            return ExtractionResult::writeFailed;
-        }
     }
 
     return ExtractionResult::extracted;
+}
+
+ExtractionResult RootSwap::stage (const PayloadContents& contents, const juce::File& folder, const PathSet& productFiles)
+{
+    for (const auto& root : contents.roots())
+    {
+        const auto& places = addRoot (folder.getChildFile (root.name));
+
+        // Whatever lies under a staging name is not ours to trust: a link goes as a link.
+        if (! Platform::deleteWithoutFollowing (places.partial))
+            return ExtractionResult::writeFailed;
+
+        const auto result = writeRoot (contents, root, places);
+
+        if (result != ExtractionResult::extracted)
+            return result;
+
+        // A folder in the way keeps what the user put in it: carried into a new folder; a new
+        // file cannot hold it, so the folder then stays.
+        if (Platform::entryKindOf (places.target) == EntryKind::folder
+             && ! (root.isFolder ? carryUserFiles (places.target, places.partial, places.partial, root.name, productFiles)
+                                 : holdsOnlyProductFiles (places.target, root.name, productFiles)))
+            return ExtractionResult::writeFailed;
+    }
+
+    return ExtractionResult::extracted;
+}
+
+ExtractionResult RootSwap::stageFile (const Payload& bytes, const juce::File& target)
+{
+    const auto& places = addRoot (target);
+
+    if (! Platform::deleteWithoutFollowing (places.partial)
+         || (Platform::entryKindOf (target) == EntryKind::folder && ! holdsOnlyProductFiles (target, {}, {})))
+        return ExtractionResult::writeFailed;
+
+    auto out = Platform::createNewFile (places.partial);
+
+    if (out == nullptr || ! out->write (bytes.data, bytes.size))
+        return ExtractionResult::writeFailed;
+
+    out.reset();
+    progress.advance ((juce::int64) bytes.size);
+    places.partial.setExecutePermission (true);
+    return ExtractionResult::extracted;
+}
+
+bool RootSwap::swapIn()
+{
+    for (auto& root : roots)
+    {
+        if (! Platform::deleteWithoutFollowing (root.replaced))
+            break;
+
+        const auto hadOld = Platform::entryKindOf (root.target) != EntryKind::nothing;
+
+        if (hadOld && ! Platform::moveWithoutReplacing (root.target, root.replaced))
+            break;
+
+        if (! Platform::moveWithoutReplacing (root.partial, root.target))
+        {
+            if (hadOld)
+                Platform::moveWithoutReplacing (root.replaced, root.target);
+
+            break;
+        }
+
+        root.swapped = true;
+    }
+
+    if (std::all_of (roots.begin(), roots.end(), [] (const Root& r) { return r.swapped; }))
+        return true;
+
+    undo();
+    return false;
+}
+
+void RootSwap::undo()
+{
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root)
+    {
+        if (! root->swapped)
+            continue;
+
+        // The new root goes back to its staging name; the old one, if there was one, returns.
+        Platform::moveWithoutReplacing (root->target, root->partial);
+
+        if (Platform::entryKindOf (root->replaced) != EntryKind::nothing)
+            Platform::moveWithoutReplacing (root->replaced, root->target);
+
+        root->swapped = false;
+    }
+}
+
+void RootSwap::commit()
+{
+    committed = true;
+
+    for (const auto& root : roots)
+        if (! Platform::deleteWithoutFollowing (root.replaced))
+            Platform::removeLater (root.replaced);
+}
+
+bool RootSwap::recover (const juce::Array<juce::File>& targets, bool undoSwaps)
+{
+    auto recovered = true;
+
+    for (const auto& target : targets)
+    {
+        const auto folder = target.getParentDirectory();
+        const auto partial = folder.getChildFile (partialName (target.getFileName()));
+        const auto replaced = folder.getChildFile (replacedName (target.getFileName()));
+
+        recovered = Platform::deleteWithoutFollowing (partial) && recovered;
+
+        if (Platform::entryKindOf (replaced) == EntryKind::nothing)
+            continue;
+
+        // Stopped between the two moves, or before the run committed: the old root returns.
+        if (undoSwaps || Platform::entryKindOf (target) == EntryKind::nothing)
+            recovered = Platform::deleteWithoutFollowing (target) && Platform::moveWithoutReplacing (replaced, target) && recovered;
+        else if (! Platform::deleteWithoutFollowing (replaced))
+            Platform::removeLater (replaced);
+    }
+
+    return recovered;
 }

@@ -31,10 +31,11 @@ void InstallerComponent::performUninstall()
 
 void InstallerComponent::performFinish()
 {
+    // The folder that the procedure worked on: an installed uninstaller's is its own.
     if (isUninstaller)
-        InstallerEngine::finishUninstall (folderFrom (standalonePathEditor));
+        InstallerEngine::finishUninstall (finishedApplicationFolder);
     else
-        InstallerEngine::finishInstall (launchToggle.getToggleState(), folderFrom (standalonePathEditor));
+        InstallerEngine::finishInstall (launchToggle.getToggleState(), finishedApplicationFolder);
 
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
@@ -64,6 +65,7 @@ void InstallerComponent::showOutcome (const ProcedureOutcome& outcome, bool offe
         return;
 
     isFinished = true;
+    finishedApplicationFolder = outcome.applicationFolder;
     actionButton.setButtonText ("Finish");
 
     for (auto* c : pathRowComponents())

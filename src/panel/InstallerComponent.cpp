@@ -1,7 +1,7 @@
 #include "InstallerComponent.h"
 
 #include "LegacyFont.h"
-#include "../engine/InstallPlaces.h"
+#include "../engine/InstallerEngine.h"
 #include "../product/Product.h"
 
 #include <InstallerResources.h>
@@ -65,7 +65,7 @@ InstallerComponent::InstallerComponent (bool isUninstallMode, BackgroundPicture 
     vst3SeparatorLabel.setJustificationType (juce::Justification::centred);
 
     addAndMakeVisible (vst3PathEditor);
-    vst3PathEditor.setText (InstallPlaces::defaultVst3Folder().getFullPathName(), false);
+    vst3PathEditor.setText (InstallerEngine::initialVst3Folder().getFullPathName(), false);
     vst3PathEditor.setReadOnly (true);
 
     addAndMakeVisible (browseButton);

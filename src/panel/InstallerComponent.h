@@ -56,6 +56,7 @@ private:
     juce::ToggleButton launchToggle;
     bool isFinished = false;
     const bool isUninstaller;
+    juce::File finishedApplicationFolder;
     const BackgroundPicture backgroundPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallerComponent)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /** Everything that differs between the Windows and the Linux build.
 
     The rest of the installer is the same code on both; only the two implementations of this
@@ -40,6 +42,18 @@ namespace Platform
     /** Removes the entry again; an absent entry is no error. False if it is still there. */
     bool removeUninstallEntry();
 
+    /** What an uninstall entry says of the install it belongs to; a default File or an empty
+        version where it says nothing.
+    */
+    struct UninstallEntryReading
+    {
+        juce::File applicationFolder, vst3Folder;
+        juce::String version;
+    };
+
+    /** The product's uninstall entry as the last install wrote it; nothing if there is none. */
+    std::optional<UninstallEntryReading> readUninstallEntry();
+
     /** The VST3 folder recorded by the last install, or a default File if none is recorded. */
     juce::File recordedVst3Folder();
 
@@ -65,6 +79,54 @@ namespace Platform
 
     /** The same for a folder, which is removed only once it is empty. */
     void removeEmptyFolderLater (const juce::File& folder);
+
+    /** Removes a file or a folder with everything in it that cannot go now because a program
+        still uses it: once nothing does (Windows: at the next restart). Links are removed as links.
+    */
+    void removeLater (const juce::File& path);
+
+    //==============================================================================
+    /** What lies at a path, looked at without following a link. */
+    enum class EntryKind { nothing, file, folder, link, other };
+    EntryKind entryKindOf (const juce::File& path);
+
+    /** A new file for writing, created exclusively and never through a link: anything already
+        at that path, a dangling link included, makes it fail (null). Every write goes straight
+        to the file, so a write that fails (a full disk) fails at once.
+    */
+    std::unique_ptr<juce::OutputStream> createNewFile (const juce::File& file);
+
+    /** Deletes what is at `path` without following any link: a link goes as a link, a folder
+        with everything in it. True when nothing is left at that path.
+    */
+    bool deleteWithoutFollowing (const juce::File& path);
+
+    /** A new folder; anything already at that path, a link included, makes it fail. */
+    bool createNewFolder (const juce::File& folder);
+
+    /** Renames `source` to `target` in one step, and only if nothing is at `target`. */
+    bool moveWithoutReplacing (const juce::File& source, const juce::File& target);
+
+    /** Puts the file `source` in the place of the file `target` in one step; a link at
+        `target` is replaced, never followed.
+    */
+    bool replaceFile (const juce::File& source, const juce::File& target);
+
+    /** A second name for an existing file on the same volume (a hard link), else a copy; the
+        new name is created as createNewFile does.
+    */
+    bool linkOrCopyFile (const juce::File& existing, const juce::File& newFile);
+
+    /** The bytes of a file of at most `maximumSize` bytes, opened without following a link;
+        nothing if it is missing, a link, not a file or too large.
+    */
+    std::optional<juce::MemoryBlock> readFileWithoutFollowing (const juce::File& file, juce::int64 maximumSize);
+
+    /** Free bytes on the volume that holds `path` or its nearest existing folder; -1 if unknown. */
+    juce::int64 freeBytesOnVolume (const juce::File& path);
+
+    /** Whether two paths (or their nearest existing folders) lie on one volume. */
+    bool areOnOneVolume (const juce::File& first, const juce::File& second);
 
     //==============================================================================
     /** The program file of this process, whatever name it was started by. */

@@ -41,10 +41,18 @@ protected:
     juce::File pluginBinary() const        { return places.vst3Folder.getChildFile (binaryEntryName (InstallerPayloads::embedded().plugin)); }
     juce::File applicationFile() const     { return places.standaloneFolder.getChildFile (Product::applicationFileName()); }
     juce::File uninstallerFile() const     { return places.standaloneFolder.getChildFile (Product::uninstallerFileName()); }
+    juce::File recordFile() const          { return places.standaloneFolder.getChildFile ("install-record.json"); }
     juce::File desktopShortcut() const     { return places.desktopFolder.getChildFile (Platform::shortcutFileName()); }
     juce::File startMenuShortcut() const   { return places.startMenuFolder.getChildFile (Platform::shortcutFileName()); }
 
-    /** What an install put on disk, counted file by file. */
+    /** The installed uninstaller that this installer carries: the program without the payloads. */
+    static juce::MemoryBlock uninstallerProgram()
+    {
+        const auto program = InstallerPayloads::embedded().uninstaller;
+        return { program.data, program.size };
+    }
+
+    /** What an install put on disk, counted file by file (the record aside). */
     juce::int64 installedBytes() const
     {
         juce::int64 total = 0;

@@ -64,10 +64,46 @@ protected:
 
     void TearDown() override   { root.deleteRecursively(); }
 
-    ExtractionResult extract (const ZipWriter& zip) const
+    /** An install of the archive into `folder`, as the engine does it: first what an interrupted
+        run left is put right, then every root is staged, swapped in and committed. `known` lists
+        what an earlier install of the product wrote there; any other file in a root is the user's.
+    */
+    ExtractionResult extract (const ZipWriter& zip, const InstalledEntries& known = {}) const
     {
         const auto archive = zip.build();
-        return extractPayload (payloadOf (archive), folder);
+        const auto contents = PayloadContents::read (payloadOf (archive));
+
+        if (! contents.has_value())
+            return ExtractionResult::damaged;
+
+        juce::Array<juce::File> targets;
+
+        for (const auto& root : contents->roots())
+            targets.add (folder.getChildFile (root.name));
+
+        RootSwap::recover (targets, false);
+
+        PathSet productFiles;
+        productFiles.add (contents->entries());
+        productFiles.add (known);
+
+        RootSwap swap (ProcedureProgress::ignored());
+        const auto result = swap.stage (*contents, folder, productFiles);
+
+        if (result != ExtractionResult::extracted)
+            return result;
+
+        if (! swap.swapIn())
+            return ExtractionResult::writeFailed;
+
+        swap.commit();
+        return ExtractionResult::extracted;
+    }
+
+    static InstalledEntries entriesOf (const ZipWriter& zip)
+    {
+        const auto archive = zip.build();
+        return PayloadContents::read (payloadOf (archive))->entries();
     }
 
     juce::File root, folder;
@@ -113,7 +149,7 @@ TEST_F (ExtractionTests, HostileNamesMakeThePayloadDamagedBeforeAnythingIsWritte
 
         EXPECT_EQ (extract (zip), ExtractionResult::damaged);
         EXPECT_EQ (treeOf (root), (Tree { { "VST3", "/" }, { "VST3/" + bundle, "old plug-in" } }));
-        EXPECT_FALSE (payloadRoots (payloadOf (zip.build())).has_value());
+        EXPECT_FALSE (PayloadContents::read (payloadOf (zip.build())).has_value());
     }
 }
 
@@ -158,11 +194,23 @@ TEST_F (ExtractionTests, ABundleIsExtractedAsItsTreeWithModes)
     EXPECT_EQ (treeOf (folder), expectedBundle ("1"));
     EXPECT_TRUE (TestEnvironment::isExecutable (folder.getChildFile (binary)));
 
-    const auto roots = payloadRoots (payloadOf (bundleArchive ("1").build()));
-    ASSERT_TRUE (roots.has_value());
-    ASSERT_EQ (roots->size(), 1u);
-    EXPECT_EQ (roots->front().name, bundle);
-    EXPECT_TRUE (roots->front().isFolder);
+    const auto archive = bundleArchive ("1").build();
+    const auto contents = PayloadContents::read (payloadOf (archive));
+    ASSERT_TRUE (contents.has_value());
+    ASSERT_EQ (contents->roots().size(), 1u);
+    EXPECT_EQ (contents->roots().front().name, bundle);
+    EXPECT_TRUE (contents->roots().front().isFolder);
+
+    // Every file and folder it installs, the ones the archive does not list on the way included.
+    juce::StringArray paths;
+
+    for (const auto& entry : contents->entries())
+        paths.add (entry.path + (entry.isFolder ? "/" : ""));
+
+    const juce::StringArray expected { bundle + "/", bundle + "/Contents/", bundle + "/Contents/Resources/",
+                                       bundle + "/Contents/Resources/empty/", bundle + "/Contents/Resources/moduleinfo.json",
+                                       bundle + "/Contents/x86_64-linux/", binary };
+    EXPECT_EQ (paths, expected);
 }
 
 TEST_F (ExtractionTests, ANewPlugInReplacesTheOldOneWhateverItsForm)
@@ -183,12 +231,15 @@ TEST_F (ExtractionTests, ANewPlugInReplacesTheOldOneWhateverItsForm)
         ASSERT_EQ (extract (c.before), ExtractionResult::extracted);
 
         // A file of the old version that the new one lacks goes with it.
+        auto known = entriesOf (c.before);
+
         if (folder.getChildFile (bundle).isDirectory())
         {
             ASSERT_TRUE (folder.getChildFile (bundle + "/Contents/old-only.txt").replaceWithText ("old"));
+            known.push_back ({ bundle + "/Contents/old-only.txt", false, 3 });
         }
 
-        EXPECT_EQ (extract (c.after), ExtractionResult::extracted);
+        EXPECT_EQ (extract (c.after, known), ExtractionResult::extracted);
         EXPECT_EQ (treeOf (folder), c.expected);
     }
 }
@@ -258,4 +309,26 @@ TEST_F (ExtractionTests, ApplicationFilesBesideEachOtherAreAllStagedFirst)
           .add ({ "libhelper.so", ZipWriter::block ("new helper"), 0100644, true, {}, 1u });
     EXPECT_EQ (extract (broken), ExtractionResult::damaged);
     EXPECT_EQ (folder.getChildFile ("Orvane Pluvex").loadFileAsString(), "application");
+}
+
+TEST_F (ExtractionTests, TheUsersFilesInsideAReplacedRootAreCarriedIntoTheNewOne)
+{
+    ASSERT_EQ (extract (bundleArchive ("1")), ExtractionResult::extracted);
+    const auto known = entriesOf (bundleArchive ("1"));
+
+    // A preset the user saved inside the bundle, in a folder of the product and in one of the user's.
+    ASSERT_TRUE (folder.getChildFile (bundle + "/Contents/Resources/my.preset").replaceWithText ("mine"));
+    ASSERT_TRUE (folder.getChildFile (bundle + "/Contents/Resources/empty/a/b.txt").create());
+    ASSERT_TRUE (folder.getChildFile (bundle + "/Contents/Resources/empty/a/b.txt").replaceWithText ("deep"));
+
+    // The new version has no "empty" folder; the user's file in it keeps it.
+    auto next = ZipWriter();
+    next.add ({ binary, ZipWriter::block ("binary 2"), 0100755 });
+
+    EXPECT_EQ (extract (next, known), ExtractionResult::extracted);
+    EXPECT_EQ (treeOf (folder), (Tree { { bundle, "/" }, { bundle + "/Contents", "/" }, { bundle + "/Contents/x86_64-linux", "/" },
+                                        { binary, "binary 2" },
+                                        { bundle + "/Contents/Resources", "/" }, { bundle + "/Contents/Resources/my.preset", "mine" },
+                                        { bundle + "/Contents/Resources/empty", "/" }, { bundle + "/Contents/Resources/empty/a", "/" },
+                                        { bundle + "/Contents/Resources/empty/a/b.txt", "deep" } }));
 }

@@ -60,7 +60,7 @@ TEST_F (EngineFixture, InstallPutsEveryPieceInPlace)
 
     EXPECT_EQ (contentOf (pluginBinary()), expectedContent (payloads.plugin));
     EXPECT_EQ (contentOf (applicationFile()), expectedContent (payloads.standalone));
-    EXPECT_EQ (contentOf (uninstallerFile()), contentOf (places.runningExecutable));
+    EXPECT_EQ (contentOf (uninstallerFile()), uninstallerProgram());
     EXPECT_TRUE (TestEnvironment::isExecutable (applicationFile()));
     EXPECT_TRUE (TestEnvironment::isExecutable (uninstallerFile()));
 
@@ -68,9 +68,10 @@ TEST_F (EngineFixture, InstallPutsEveryPieceInPlace)
     EXPECT_TRUE (desktopShortcut().existsAsFile());
     EXPECT_TRUE (startMenuShortcut().existsAsFile());
 
-    // Only the finished files remain: nothing temporary is left beside them.
+    // Only the finished files and the record remain: nothing temporary is left beside them.
     EXPECT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-    EXPECT_EQ (places.standaloneFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    EXPECT_EQ (places.standaloneFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+    EXPECT_TRUE (recordFile().existsAsFile());
 }
 
 TEST_F (EngineFixture, InstallOverAnInstallationReplacesEverything)
@@ -87,19 +88,19 @@ TEST_F (EngineFixture, InstallOverAnInstallationReplacesEverything)
     EXPECT_TRUE (outcome.succeeded);
     EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().plugin));
     EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
-    EXPECT_EQ (contentOf (uninstallerFile()), contentOf (places.runningExecutable));
+    EXPECT_EQ (contentOf (uninstallerFile()), uninstallerProgram());
     EXPECT_TRUE (desktopShortcut().existsAsFile());
 }
 
-TEST_F (EngineFixture, InstallRunFromTheInstalledUninstallerKeepsIt)
+TEST_F (EngineFixture, InstallRunFromWhereTheUninstallerLiesPutsTheUninstallerThere)
 {
+    // An earlier uninstaller was a whole copy of its installer, and could be run to install.
     ASSERT_TRUE (install().succeeded);
-    const auto uninstallerContent = contentOf (uninstallerFile());
-
+    ASSERT_TRUE (places.runningExecutable.copyFileTo (uninstallerFile()));
     places.runningExecutable = uninstallerFile();
 
     EXPECT_TRUE (install().succeeded);
-    EXPECT_EQ (contentOf (uninstallerFile()), uninstallerContent);
+    EXPECT_EQ (contentOf (uninstallerFile()), uninstallerProgram());
 }
 
 TEST_F (EngineFixture, InstallIntoAnEmptyFolderNamedLikeThePlugin)
@@ -115,7 +116,9 @@ TEST_F (EngineFixture, InstallWithoutAPayloadTouchesNothing)
 {
     const auto embedded = InstallerPayloads::embedded();
 
-    for (const auto& payloads : { InstallerPayloads { {}, embedded.standalone }, InstallerPayloads { embedded.plugin, {} } })
+    for (const auto& payloads : { InstallerPayloads { {}, embedded.standalone, embedded.uninstaller },
+                                  InstallerPayloads { embedded.plugin, {}, embedded.uninstaller },
+                                  InstallerPayloads { embedded.plugin, embedded.standalone, {} } })
     {
         const auto outcome = InstallerEngine::install (places, payloads);
 
@@ -142,16 +145,20 @@ TEST_F (EngineFixture, InstallOverAReadOnlyApplicationIsDeniedBeforeAnythingIsEx
     EXPECT_TRUE (places.vst3Folder.isDirectory()) << "folders made before the test stay";
 }
 
-TEST_F (EngineFixture, InstallReplacesAnOlderPlugInBundle)
+TEST_F (EngineFixture, InstallOverABundleItDidNotInstallKeepsTheFilesItDoesNotKnow)
 {
-    ASSERT_TRUE (pluginFile().getChildFile ("Contents").getChildFile ("old.txt").create());
+    // No install of the product wrote this file: it may be the user's, so it goes into the new bundle.
+    const auto stray = pluginFile().getChildFile ("Contents").getChildFile ("old.txt");
+    ASSERT_TRUE (stray.create());
+    ASSERT_TRUE (stray.replaceWithText ("someone's"));
 
     EXPECT_TRUE (install().succeeded);
-    EXPECT_FALSE (pluginFile().getChildFile ("Contents").getChildFile ("old.txt").exists());
+    EXPECT_EQ (stray.loadFileAsString(), "someone's");
+    EXPECT_TRUE (pluginBinary().existsAsFile());
     EXPECT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
-TEST_F (EngineFixture, InstallThatCannotWriteThePlugInStillExtractsTheApplication)
+TEST_F (EngineFixture, InstallThatCannotWriteThePlugInPutsNothingInPlace)
 {
     // A file where the VST3 folder should be: nothing can be written below it.
     ASSERT_TRUE (places.vst3Folder.getParentDirectory().createDirectory());
@@ -162,8 +169,7 @@ TEST_F (EngineFixture, InstallThatCannotWriteThePlugInStillExtractsTheApplicatio
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
     EXPECT_EQ (places.vst3Folder.loadFileAsString(), "not a folder");
-    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
-    EXPECT_FALSE (uninstallerFile().exists()) << "nothing after the extraction ran";
+    expectNothingUnderTheRealNames (places.standaloneFolder);
     EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
 }
 
@@ -186,23 +192,30 @@ TEST_F (EngineFixture, InstallOfADamagedPayloadSaysSoAndLeavesNoFile)
 
     for (const auto& archive : damaged)
     {
-        const auto outcome = InstallerEngine::install (places, { archive.get(), InstallerPayloads::embedded().standalone });
+        const auto embedded = InstallerPayloads::embedded();
+        const auto outcome = InstallerEngine::install (places, { archive.get(), embedded.standalone, embedded.uninstaller });
 
         EXPECT_FALSE (outcome.succeeded);
         EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.");
         expectNothingUnderTheRealNames (places.vst3Folder);
-        EXPECT_FALSE (uninstallerFile().exists());
+        expectNothingUnderTheRealNames (places.standaloneFolder);
     }
 }
 
-TEST_F (EngineFixture, InstallFailsWhenTheUninstallerCannotBeCopied)
+TEST_F (EngineFixture, InstallFailsWhenTheUninstallerCannotBePutInPlace)
 {
-    ASSERT_TRUE (places.runningExecutable.deleteFile());
+    // A folder of the user's under the uninstaller's name: it is not the product's to replace.
+    const auto usersFile = uninstallerFile().getChildFile ("notes.txt");
+    ASSERT_TRUE (usersFile.create());
 
     const auto outcome = install();
 
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Error: Could not register the uninstaller. (Run as Administrator?)");
+    EXPECT_EQ (outcome.failureKind, FailureKind::registrationFailed);
+    EXPECT_TRUE (usersFile.existsAsFile());
+    EXPECT_FALSE (applicationFile().exists()) << "nothing of an install that could not be removed again";
+    EXPECT_FALSE (pluginFile().exists());
     EXPECT_EQ (Platform::recordedVst3Folder(), juce::File()) << "no entry for an installation without its uninstaller";
 }
 
@@ -222,8 +235,6 @@ class FullDisk  : public EngineFixture,
 
 TEST_P (FullDisk, InstallFailsAndLeavesNoHalfFile)
 {
-    const auto plugin = expectedContent (InstallerPayloads::embedded().plugin);
-
     // Every file stops growing at the limit, as on a disk that is full.
     const auto fullDisk = TestEnvironment::limitFileSize (GetParam());
 
@@ -242,17 +253,8 @@ TEST_P (FullDisk, InstallFailsAndLeavesNoHalfFile)
 
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
-    EXPECT_FALSE (applicationFile().exists()) << "the application does not fit";
-
-    if (pluginFile().exists())
-    {
-        EXPECT_EQ (contentOf (pluginFile()), plugin) << "a plug-in that fits is whole";
-    }
-
-    for (const auto& file : places.vst3Folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        if (file != pluginFile())
-            ADD_FAILURE() << "left behind: " << file.getFullPathName();
-
+    // The install is all or nothing: a plug-in that would fit is not left on its own either.
+    expectNothingUnderTheRealNames (places.vst3Folder);
     expectNothingUnderTheRealNames (places.standaloneFolder);
 }
 
@@ -277,7 +279,8 @@ TEST_F (EngineFixture, InstallRefusesArchivesWithOtherRootsBeforeWritingAnything
     {
         SCOPED_TRACE (c.what);
         const auto outcome = InstallerEngine::install (places, { { c.plugin.getData(), c.plugin.getSize() },
-                                                                 { c.application.getData(), c.application.getSize() } });
+                                                                 { c.application.getData(), c.application.getSize() },
+                                                                 InstallerPayloads::embedded().uninstaller });
 
         EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.");
         expectNothingUnderTheRealNames (places.vst3Folder);
@@ -286,5 +289,6 @@ TEST_F (EngineFixture, InstallRefusesArchivesWithOtherRootsBeforeWritingAnything
 
     // The same archives with the expected roots install.
     EXPECT_TRUE (InstallerEngine::install (places, { { plugin.getData(), plugin.getSize() },
-                                                     { application.getData(), application.getSize() } }).succeeded);
+                                                     { application.getData(), application.getSize() },
+                                                     InstallerPayloads::embedded().uninstaller }).succeeded);
 }

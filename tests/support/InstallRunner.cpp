@@ -9,7 +9,9 @@
         RUNNER_TARGET      the path for delete-later and remove-empty-folder-later
         RUNNER_LINGER_MS   how long to keep running after the steps (0 by default)
 
-    The running executable is this program itself, wherever it has been copied. Prints the
+    The running executable is this program itself, wherever it has been copied, and an install
+    puts this program in place as the uninstaller, so that the installed one runs the engine
+    as well. Prints the
     status text of the last procedure and exits with 0 when every step succeeded, 1 when one
     failed.
 */
@@ -56,14 +58,19 @@ int main()
         return 2;
     }
 
+    juce::MemoryBlock thisProgram;
+    places.runningExecutable.loadFileAsData (thisProgram);
+    auto payloads = InstallerPayloads::embedded();
+    payloads.uninstaller = { thisProgram.getData(), thisProgram.getSize() };
+
     auto succeeded = true;
 
     for (const auto& step : steps)
     {
         if (step == "install" || step == "uninstall")
         {
-            const auto outcome = step == "install" ? InstallerEngine::install (places, InstallerPayloads::embedded())
-                                                   : InstallerEngine::uninstall (places, InstallerPayloads::embedded());
+            const auto outcome = step == "install" ? InstallerEngine::install (places, payloads)
+                                                   : InstallerEngine::uninstall (places, payloads);
             std::cout << outcome.message << std::endl;
             succeeded = succeeded && outcome.succeeded;
         }

@@ -73,10 +73,29 @@ bool removeUninstallEntry()
     return uninstallEntryFile().deleteFile();
 }
 
+std::optional<UninstallEntryReading> readUninstallEntry()
+{
+    const auto entry = uninstallEntryFile();
+
+    if (! entry.existsAsFile())
+        return std::nullopt;
+
+    const auto text = entry.loadFileAsString();
+    const auto folderOf = [&text] (const juce::String& key)
+    {
+        const auto folder = DesktopEntryText::readValue (text, key);
+        return juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    };
+
+    // The entry runs the uninstaller in the application's folder.
+    return UninstallEntryReading { folderOf ("Path"), folderOf (vst3FolderKey()),
+                                   DesktopEntryText::readValue (text, productVersionKey()) };
+}
+
 juce::File recordedVst3Folder()
 {
-    const auto folder = DesktopEntryText::readValue (uninstallEntryFile().loadFileAsString(), vst3FolderKey());
-    return juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    const auto entry = readUninstallEntry();
+    return entry.has_value() ? entry->vst3Folder : juce::File();
 }
 
 bool createShortcut (const juce::File& target, const juce::File& linkFile)

@@ -171,6 +171,12 @@ void removeEmptyFolderLater (const juce::File& folder)
     runDetachedScript (cleanUpScript ("rmdir -- \"$1\" 2>/dev/null").toRawUTF8(), { folder.getFullPathName() }, true);
 }
 
+void removeLater (const juce::File& path)
+{
+    // rm never follows a link it removes, nor one inside a folder it removes.
+    runDetachedScript (cleanUpScript ("rm -rf -- \"$1\" 2>/dev/null").toRawUTF8(), { path.getFullPathName() }, true);
+}
+
 juce::File runningExecutable()
 {
     // Worked out from argv[0], JUCE's answer can name an unrelated file in the current folder.

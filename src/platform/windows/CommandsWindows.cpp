@@ -242,6 +242,23 @@ void removeEmptyFolderLater (const juce::File& folder)
     cleanUpAfterThisProcess ("rmdir \"!ORVANE_PENDING_PATH!\"", folder);
 }
 
+void removeLater (const juce::File& path)
+{
+    // Windows deletes what a program holds only when it no longer does; at the next restart
+    // nothing does. What is inside a folder goes before the folder.
+    const auto attributes = GetFileAttributesW (path.getFullPathName().toWideCharPointer());
+
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        for (const auto& child : path.findChildFiles (juce::File::findFilesAndDirectories, false))
+            removeLater (child);
+
+    if (! deleteWithoutFollowing (path))
+        MoveFileExW (path.getFullPathName().toWideCharPointer(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
 juce::File runningExecutable()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile);

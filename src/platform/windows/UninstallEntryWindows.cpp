@@ -80,17 +80,39 @@ bool removeUninstallEntry()
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
+std::optional<UninstallEntryReading> readUninstallEntry()
+{
+    HKEY key = nullptr;
+
+    if (RegOpenKeyExW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+
+    const auto valueOf = [key] (const juce::String& name)
+    {
+        std::vector<wchar_t> buffer (32768);
+        DWORD size = (DWORD) ((buffer.size() - 1) * sizeof (wchar_t));
+
+        if (RegGetValueW (key, nullptr, name.toWideCharPointer(), RRF_RT_REG_SZ, nullptr, buffer.data(), &size) != ERROR_SUCCESS)
+            return juce::String();
+
+        return juce::String (buffer.data());
+    };
+
+    const auto folderOf = [&valueOf] (const juce::String& name)
+    {
+        const auto folder = valueOf (name);
+        return juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    };
+
+    UninstallEntryReading reading { folderOf ("InstallLocation"), folderOf (vst3FolderValueName()), valueOf ("DisplayVersion") };
+    RegCloseKey (key);
+    return reading;
+}
+
 juce::File recordedVst3Folder()
 {
-    wchar_t buffer[32768] = {};
-    DWORD size = sizeof (buffer) - sizeof (wchar_t);
-
-    if (RegGetValueW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), vst3FolderValueName().toWideCharPointer(), RRF_RT_REG_SZ,
-                      nullptr, buffer, &size) != ERROR_SUCCESS)
-        return {};
-
-    const juce::String folder (buffer);
-    return juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    const auto entry = readUninstallEntry();
+    return entry.has_value() ? entry->vst3Folder : juce::File();
 }
 
 } // namespace Platform

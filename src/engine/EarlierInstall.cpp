@@ -1,0 +1,111 @@
+#include "EarlierInstall.h"
+#include "PayloadContents.h"
+#include "../platform/Platform.h"
+#include "../product/Product.h"
+
+namespace EarlierInstall
+{
+
+namespace
+{
+    constexpr juce::uint32 endOfDirectorySignature = 0x06054b50;
+    constexpr juce::uint32 directoryEntrySignature = 0x02014b50;
+    constexpr juce::uint32 localHeaderSignature = 0x04034b50;
+    constexpr size_t endOfDirectorySize = 22;
+
+    juce::uint32 read32 (const juce::uint8* p)   { return juce::ByteOrder::littleEndianInt (p); }
+    juce::uint16 read16 (const juce::uint8* p)   { return juce::ByteOrder::littleEndianShort (p); }
+}
+
+std::vector<Payload> archivesInProgram (const Payload& program)
+{
+    std::vector<Payload> archives;
+    const auto* bytes = static_cast<const juce::uint8*> (program.data);
+    const auto size = program.data != nullptr ? program.size : 0;
+
+    for (size_t end = 0; end + endOfDirectorySize <= size; ++end)
+    {
+        if (bytes[end] != 'P' || read32 (bytes + end) != endOfDirectorySignature || read16 (bytes + end + 20) != 0)
+            continue;
+
+        // The archive begins where its directory's offset, counted back from the directory, says.
+        const auto directorySize = (size_t) read32 (bytes + end + 12);
+        const auto directoryOffset = (size_t) read32 (bytes + end + 16);
+
+        if (directorySize > end || directoryOffset > end - directorySize)
+            continue;
+
+        const auto start = end - directorySize - directoryOffset;
+
+        if (read32 (bytes + start) == localHeaderSignature && read32 (bytes + start + directoryOffset) == directoryEntrySignature)
+            archives.push_back ({ bytes + start, end + endOfDirectorySize - start });
+    }
+
+    return archives;
+}
+
+std::optional<InstallRecord> fromEarlierUninstaller (const juce::File& uninstaller, const juce::File& applicationFolder,
+                                                     const juce::File& vst3Folder, const juce::String& version)
+{
+    if (Platform::entryKindOf (uninstaller) != Platform::EntryKind::file)
+        return std::nullopt;
+
+    const juce::MemoryMappedFile program (uninstaller, juce::MemoryMappedFile::readOnly);
+    std::optional<PayloadContents> plugin, application;
+
+    for (const auto& archive : archivesInProgram ({ program.getData(), program.getSize() }))
+    {
+        auto contents = PayloadContents::read (archive);
+
+        if (! contents.has_value())
+            continue;
+
+        const auto& roots = contents->roots();
+
+        if (roots.size() == 1 && roots.front().name == Product::pluginFileName())
+            plugin = std::move (contents);
+        else if (std::any_of (roots.begin(), roots.end(), [] (const PayloadRoot& r) { return r.name == Product::applicationFileName(); }))
+            application = std::move (contents);
+    }
+
+    if (! plugin.has_value() || ! application.has_value())
+        return std::nullopt;
+
+    return InstallRecord { version, vst3Folder, applicationFolder, plugin->entries(), application->entries(), uninstaller.getSize() };
+}
+
+RecordReading find (const InstallPlaces& places)
+{
+    const auto entry = Platform::readUninstallEntry();
+    juce::Array<juce::File> folders;
+
+    if (entry.has_value() && entry->applicationFolder != juce::File())
+        folders.add (entry->applicationFolder);
+
+    folders.addIfNotAlreadyThere (places.standaloneFolder);
+
+    for (const auto& folder : folders)
+    {
+        auto reading = InstallRecord::read (InstallRecord::fileIn (folder));
+
+        if (reading.status != InstallRecord::Status::absent)
+        {
+            reading.record.applicationFolder = folder;
+            return { reading.status, std::move (reading.record) };
+        }
+    }
+
+    // Installed before records existed: the entry names the folders and the version.
+    if (entry.has_value() && entry->applicationFolder != juce::File())
+    {
+        const auto vst3Folder = entry->vst3Folder != juce::File() ? entry->vst3Folder : InstallPlaces::defaultVst3Folder();
+
+        if (auto record = fromEarlierUninstaller (entry->applicationFolder.getChildFile (Product::uninstallerFileName()),
+                                                  entry->applicationFolder, vst3Folder, entry->version))
+            return { InstallRecord::Status::read, std::move (*record) };
+    }
+
+    return {};
+}
+
+} // namespace EarlierInstall

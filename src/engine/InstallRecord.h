@@ -1,0 +1,52 @@
+#pragma once
+
+#include "InstalledEntries.h"
+
+#include <optional>
+
+struct RecordReading;
+
+/** What an install put where. The install writes it beside the uninstaller; the uninstall
+    removes exactly what it lists, and the next install learns from it what the earlier
+    version was, where it went and which files were its own.
+*/
+struct InstallRecord
+{
+    juce::String version;
+    juce::File vst3Folder, applicationFolder;
+    InstalledEntries plugin;        // below vst3Folder: the plug-in's root and everything in it
+    InstalledEntries application;   // below applicationFolder: the application and what it needs
+    juce::int64 uninstallerSize = 0;
+
+    /** What the install took on disk: every file it lists and the uninstaller. */
+    juce::int64 totalBytes() const   { return totalBytesOf (plugin) + totalBytesOf (application) + uninstallerSize; }
+
+    juce::String toText() const;
+
+    /** Nothing when the text is damaged: not a whole record, a folder that is no absolute
+        path, or a name that is not safe, not the product's or not in its folder.
+    */
+    static std::optional<InstallRecord> fromText (const juce::String& text);
+
+    //==============================================================================
+    /** The record of an install whose application went into `applicationFolder`. */
+    static juce::File fileIn (const juce::File& applicationFolder);
+
+    /** The record of a run that has not finished: the next run undoes that run first. */
+    static juce::File pendingFileIn (const juce::File& applicationFolder);
+
+    enum class Status { absent, damaged, read };
+
+    /** Reads a record file without following a link; a link there is damage. */
+    static RecordReading read (const juce::File& file);
+
+    /** Writes the whole record under a temporary name, then puts it in place in one step. */
+    bool write (const juce::File& file) const;
+};
+
+/** A record file as it was found. */
+struct RecordReading
+{
+    InstallRecord::Status status = InstallRecord::Status::absent;
+    InstallRecord record;
+};
