@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <engine/InstallRecord.h>
 #include <engine/InstallerEngine.h>
 #include <platform/Platform.h>
 #include <product/Product.h>
 
 #include "../support/TestEnvironment.h"
+
+#include <map>
 
 /** An install laid out in a scratch folder, with the same folder names as a real one. */
 class EngineFixture  : public testing::Test
@@ -70,6 +73,35 @@ protected:
     }
 
     static juce::String kibibytes (juce::int64 bytes)   { return juce::String ((bytes + 1023) / 1024); }
+
+    /** Every file and folder below `folder` with its bytes (a folder: none), links not followed. */
+    static std::map<juce::String, juce::MemoryBlock> snapshotOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::MemoryBlock> tree;
+
+        for (const auto& item : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                               juce::File::FollowSymlinks::no))
+        {
+            juce::MemoryBlock content;
+
+            if (! item.isDirectory())
+                item.getFile().loadFileAsData (content);
+
+            tree[item.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/')] = content;
+        }
+
+        return tree;
+    }
+
+    static juce::MemoryBlock contentOf (const juce::File& file)
+    {
+        juce::MemoryBlock content;
+        file.loadFileAsData (content);
+        return content;
+    }
+
+    /** The record that the last install left, read as the uninstall reads it. */
+    RecordReading recordOnDisk() const     { return InstallRecord::read (recordFile()); }
 
     ProcedureOutcome install() const       { return InstallerEngine::install (places, InstallerPayloads::embedded()); }
     ProcedureOutcome uninstall() const     { return InstallerEngine::uninstall (places, InstallerPayloads::embedded()); }

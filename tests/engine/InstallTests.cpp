@@ -3,13 +3,6 @@
 
 namespace
 {
-    juce::MemoryBlock contentOf (const juce::File& file)
-    {
-        juce::MemoryBlock content;
-        file.loadFileAsData (content);
-        return content;
-    }
-
     /** A copy of an embedded archive with one change, for the damaged-installer cases. */
     struct AlteredArchive
     {
@@ -152,10 +145,21 @@ TEST_F (EngineFixture, InstallOverABundleItDidNotInstallKeepsTheFilesItDoesNotKn
     ASSERT_TRUE (stray.create());
     ASSERT_TRUE (stray.replaceWithText ("someone's"));
 
-    EXPECT_TRUE (install().succeeded);
+    const auto outcome = install();
     EXPECT_EQ (stray.loadFileAsString(), "someone's");
-    EXPECT_TRUE (pluginBinary().existsAsFile());
     EXPECT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // A single-file plug-in has no room for it: then the folder stays and the install stops.
+    if (pluginBinary() == pluginFile())
+    {
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_FALSE (applicationFile().exists());
+    }
+    else
+    {
+        EXPECT_TRUE (outcome.succeeded);
+        EXPECT_TRUE (pluginBinary().existsAsFile());
+    }
 }
 
 TEST_F (EngineFixture, InstallThatCannotWriteThePlugInPutsNothingInPlace)

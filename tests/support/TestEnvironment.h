@@ -15,6 +15,11 @@ namespace TestEnvironment
     */
     std::shared_ptr<void> preventDeletion (const juce::File& file);
 
+    /** Keeps anything from being created in `folder` while the object lives; null where the
+        system cannot (Wine runs as root and grants everything).
+    */
+    std::shared_ptr<void> preventWriting (const juce::File& folder);
+
     /** Keeps the uninstall entry from being removed while the object lives. */
     std::shared_ptr<void> preventEntryRemoval();
 

@@ -54,6 +54,19 @@ std::shared_ptr<void> preventDeletion (const juce::File& file)
     return std::shared_ptr<void> (nullptr, [path] (void*) { chmod (path.toRawUTF8(), 0755); });
 }
 
+std::shared_ptr<void> preventWriting (const juce::File& folder)
+{
+    struct ReadOnlyFolder
+    {
+        explicit ReadOnlyFolder (const juce::String& folderPath) : path (folderPath)   { chmod (path.toRawUTF8(), 0555); }
+        ~ReadOnlyFolder()                                                               { chmod (path.toRawUTF8(), 0755); }
+
+        const juce::String path;
+    };
+
+    return std::make_shared<ReadOnlyFolder> (folder.getFullPathName());
+}
+
 std::shared_ptr<void> preventEntryRemoval()
 {
     const auto applications = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})).getChildFile ("applications");

@@ -23,6 +23,11 @@ std::shared_ptr<void> preventDeletion (const juce::File& file)
     return std::shared_ptr<void> (handle, [] (void* h) { CloseHandle (h); });
 }
 
+std::shared_ptr<void> preventWriting (const juce::File&)
+{
+    return nullptr;
+}
+
 std::shared_ptr<void> preventEntryRemoval()
 {
     // A key with a subkey cannot be deleted by RegDeleteKey.

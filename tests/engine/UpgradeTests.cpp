@@ -1,0 +1,142 @@
+#include "EngineFixture.h"
+#include "../support/ZipWriter.h"
+
+#include <engine/EarlierInstall.h>
+
+/*  The version of this installer is the build's; an earlier install of another version is made
+    here by installing and then rewriting its record as the earlier version's would read.
+*/
+class Upgrade  : public EngineFixture
+{
+protected:
+    /** Installs, then makes the install look like one of `version` that also had `extraFiles`
+        in the application's folder.
+    */
+    void installEarlierVersion (const juce::String& version, const juce::StringArray& extraFiles = {})
+    {
+        ASSERT_TRUE (install().succeeded);
+        auto record = recordOnDisk().record;
+        record.version = version;
+
+        for (const auto& name : extraFiles)
+        {
+            ASSERT_TRUE (places.standaloneFolder.getChildFile (name).replaceWithText ("from " + version));
+            record.application.push_back ({ name, false, places.standaloneFolder.getChildFile (name).getSize() });
+        }
+
+        ASSERT_TRUE (record.write (recordFile()));
+    }
+};
+
+TEST_F (Upgrade, ANewerInstalledVersionIsRefusedAndNothingChanges)
+{
+    installEarlierVersion ("99.0");
+    ASSERT_TRUE (pluginBinary().replaceWithText ("version 99's plug-in"));
+    const auto vst3Before = snapshotOf (places.vst3Folder);
+    const auto applicationBefore = snapshotOf (places.standaloneFolder);
+
+    const auto outcome = install();
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.message, "A newer version (99.0) is already installed.");
+    EXPECT_EQ (outcome.failureKind, FailureKind::newerInstalled);
+    EXPECT_EQ (snapshotOf (places.vst3Folder), vst3Before);
+    EXPECT_EQ (snapshotOf (places.standaloneFolder), applicationBefore);
+
+    // An administrator may go back on purpose.
+    InstallOptions options;
+    options.allowDowngrade = true;
+    EXPECT_TRUE (InstallerEngine::install (places, InstallerPayloads::embedded(), ProcedureProgress::ignored(), options).succeeded);
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().plugin));
+    EXPECT_EQ (recordOnDisk().record.version, Product::version());
+}
+
+TEST_F (Upgrade, TheSameVersionAgainRepairs)
+{
+    installEarlierVersion (Product::version());
+    ASSERT_TRUE (pluginBinary().replaceWithText ("damaged"));
+    ASSERT_TRUE (applicationFile().deleteFile());
+
+    EXPECT_TRUE (install().succeeded);
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().plugin));
+    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
+}
+
+TEST_F (Upgrade, AnOlderVersionsLeftoversGoAndTheUsersFilesStay)
+{
+    installEarlierVersion ("0.9", { "old-data.bin", "old-help.txt" });
+    const auto usersFile = places.standaloneFolder.getChildFile ("My Preset.xml");
+    ASSERT_TRUE (usersFile.replaceWithText ("<preset/>"));
+
+    EXPECT_TRUE (install().succeeded);
+    EXPECT_FALSE (places.standaloneFolder.getChildFile ("old-data.bin").exists());
+    EXPECT_FALSE (places.standaloneFolder.getChildFile ("old-help.txt").exists());
+    EXPECT_EQ (usersFile.loadFileAsString(), "<preset/>");
+
+    const auto record = recordOnDisk().record;
+    EXPECT_EQ (record.version, Product::version());
+
+    for (const auto& entry : record.application)
+        EXPECT_FALSE (entry.path.startsWith ("old-")) << "the record describes the new version only";
+}
+
+TEST_F (Upgrade, TheEarlierVersionsVst3FolderIsWhereTheUpgradeGoesByDefault)
+{
+    places.vst3Folder = root.getChildFile ("My Plug-ins");
+    installEarlierVersion ("0.9");
+
+    EXPECT_EQ (InstallerEngine::initialVst3Folder(), places.vst3Folder);
+}
+
+TEST_F (Upgrade, AnotherVst3FolderTakesThePlugInAwayFromTheOldOne)
+{
+    const auto oldFolder = places.vst3Folder;
+    installEarlierVersion ("0.9");
+    const auto oldPlugin = pluginFile();
+    const auto otherPlugin = oldFolder.getChildFile ("Another.vst3");
+    ASSERT_TRUE (otherPlugin.replaceWithText ("another product"));
+
+    places.vst3Folder = root.getChildFile ("New Place");
+    EXPECT_TRUE (install().succeeded);
+
+    EXPECT_TRUE (pluginBinary().existsAsFile());
+    EXPECT_FALSE (oldPlugin.exists()) << "hosts find one copy";
+    EXPECT_TRUE (otherPlugin.existsAsFile());
+    EXPECT_EQ (recordOnDisk().record.vst3Folder, places.vst3Folder);
+    EXPECT_EQ (Platform::recordedVst3Folder(), places.vst3Folder);
+}
+
+//==============================================================================
+TEST_F (Upgrade, AnInstallMadeBeforeRecordsIsUpgradedFromItsUninstallersArchives)
+{
+    // Such an install's uninstaller was the whole earlier installer: a program with the
+    // archives inside. This one's held one more file beside the application.
+    ZipWriter plugin, application;
+    plugin.file (Product::pluginFileName(), "old plug-in");
+    application.add ({ Product::applicationFileName(), ZipWriter::block ("old application"), 0100755 })
+               .file ("old-data.bin", "old data");
+
+    juce::MemoryOutputStream program;
+    program << "MZ program code " << plugin.build() << " more code " << application.build() << " and the rest";
+    const auto archives = EarlierInstall::archivesInProgram ({ program.getData(), program.getDataSize() });
+    ASSERT_EQ (archives.size(), 2u);
+
+    ASSERT_TRUE (places.standaloneFolder.createDirectory() && places.vst3Folder.createDirectory());
+    ASSERT_TRUE (pluginFile().replaceWithText ("old plug-in"));
+    ASSERT_TRUE (applicationFile().replaceWithText ("old application"));
+    ASSERT_TRUE (places.standaloneFolder.getChildFile ("old-data.bin").replaceWithText ("old data"));
+    ASSERT_TRUE (uninstallerFile().replaceWithData (program.getData(), program.getDataSize()));
+    const auto usersFile = places.standaloneFolder.getChildFile ("notes.txt");
+    ASSERT_TRUE (usersFile.replaceWithText ("mine"));
+    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, { "0.5", 100 }));
+
+    const auto earlier = EarlierInstall::find (places);
+    ASSERT_EQ (earlier.status, InstallRecord::Status::read);
+    EXPECT_EQ (earlier.record.version, "0.5");
+
+    EXPECT_TRUE (install().succeeded);
+    EXPECT_FALSE (places.standaloneFolder.getChildFile ("old-data.bin").exists());
+    EXPECT_EQ (usersFile.loadFileAsString(), "mine");
+    EXPECT_EQ (contentOf (uninstallerFile()), uninstallerProgram());
+    EXPECT_EQ (recordOnDisk().status, InstallRecord::Status::read);
+}
