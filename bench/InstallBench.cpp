@@ -47,6 +47,18 @@ namespace
                  root.getChildFile ("Start Menu"), installer };
     }
 
+    /** What the install's extraction does for one archive: stage every root, swap it in, commit. */
+    void extract (const Payload& archive, const juce::File& folder)
+    {
+        const auto contents = PayloadContents::read (archive);
+        RootSwap swap (ProcedureProgress::ignored());
+        PathSet productFiles;
+        productFiles.add (contents->entries());
+
+        if (swap.stage (*contents, folder, productFiles) == ExtractionResult::extracted && swap.swapIn())
+            swap.commit();
+    }
+
     int timeInstalls (int runs)
     {
         const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("install-bench", {}, false);
@@ -78,8 +90,8 @@ namespace
 
             // The same two extractions alone, over the installed files as unzip -o does.
             start = Clock::now();
-            extractPayload (payloads.plugin, places.vst3Folder);
-            extractPayload (payloads.standalone, places.standaloneFolder);
+            extract (payloads.plugin, places.vst3Folder);
+            extract (payloads.standalone, places.standaloneFolder);
             extractOnly.push_back (millisecondsSince (start));
 
             start = Clock::now();

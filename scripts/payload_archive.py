@@ -70,18 +70,40 @@ def external_attributes(mode):
 
 
 # ------------------------------------------------------------------------------------------
-# Names: the same rules as the installer's extraction, so a bad input stops the build.
+# Names: the same rules as the installer's (src/engine/EntryNames.cpp), so that a bad input
+# stops the build; tests/data/entry-names.json holds the cases that both must agree on.
+
+RESERVED_CHARACTERS = '<>:"|?*\\'
+DEVICE_NAMES = {"CON", "PRN", "AUX", "NUL"} | {f"{kind}{n}" for kind in ("COM", "LPT") for n in range(1, 10)}
+
+
+def is_safe_path(path):
+    """Whether a path (without a folder's trailing slash) names the same file on every system."""
+    if not path or path.startswith("/"):
+        return False
+    for part in path.split("/"):
+        if part in ("", ".", "..") or part.endswith((".", " ")):
+            return False
+        if any(ord(c) < 0x20 or ord(c) == 0x7F or c in RESERVED_CHARACTERS for c in part):
+            return False
+        # Windows takes "nul.txt" and "NUL .txt" for the device too.
+        if part.split(".")[0].rstrip(" ").upper() in DEVICE_NAMES:
+            return False
+    return True
+
+
+def folded(name):
+    """A name as Windows compares it: each character that has a one-character upper case, in it."""
+    return "".join(c.upper() if len(c.upper()) == 1 else c for c in name)
+
 
 def check_name(name):
     """Raises LayoutError when the installer would refuse an entry of this name."""
     path = name[:-1] if name.endswith("/") else name
-    expect(path and not path.startswith("/") and "\\" not in path and ":" not in path,
-           f"\"{name}\": an entry name must be relative, without backslashes or colons")
-    for part in path.split("/"):
-        expect(part not in ("", ".", "..") and not part.endswith((".", " "))
-               and all(ord(c) >= 0x20 and ord(c) != 0x7F for c in part),
-               f"\"{name}\": empty, \".\" or \"..\" parts, control characters and parts ending "
-               "in a dot or space are refused")
+    expect(is_safe_path(path),
+           f"\"{name}\": an entry name must be relative, without backslashes, colons or < > \" | ? *, "
+           "without empty, \".\" or \"..\" parts, control characters, parts ending in a dot or space, "
+           "and without Windows device names (CON, PRN, AUX, NUL, COM1-9, LPT1-9)")
 
 
 def check_names(names):
@@ -90,22 +112,22 @@ def check_names(names):
     for name in names:
         check_name(name)
         path = name.rstrip("/")
-        key = path.lower()
+        key = folded(path)
         expect(key not in seen, f"\"{name}\" and \"{seen.get(key)}\" differ only in case (or not at all)")
         seen[key] = name
         parts = path.split("/")
         prefixes = ["/".join(parts[:i]) for i in range(1, len(parts))] + ([path] if name.endswith("/") else [])
         for prefix in prefixes:
-            expect(folders.setdefault(prefix.lower(), prefix) == prefix,
+            expect(folders.setdefault(folded(prefix), prefix) == prefix,
                    f"the folder \"{prefix}\" is spelt in two ways")
         if not name.endswith("/"):
             files.add(key)
     clash = files & set(folders)
     expect(not clash, f"\"{next(iter(clash), '')}\" is both a file and a folder")
-    roots = {n.split("/")[0].rstrip("/").lower() for n in names}
+    roots = {folded(n.split("/")[0].rstrip("/")) for n in names}
     for root in roots:
-        for suffix in (".partial", ".replaced"):
-            expect(root + suffix not in roots, f"\"{root}{suffix}\" is the installer's staging name for \"{root}\"")
+        for suffix in (".PARTIAL", ".REPLACED"):
+            expect(root + suffix not in roots, f"\"{root}{suffix.lower()}\" is the installer's staging name for \"{root}\"")
 
 
 # ------------------------------------------------------------------------------------------

@@ -130,6 +130,10 @@ TEST_F (ExtractionTests, HostileNamesMakeThePayloadDamagedBeforeAnythingIsWritte
         { "named pipe",                 { { bundle + "/pipe", {}, fifo } } },
         { "duplicate",                  { { bundle + "/a" }, { bundle + "/a" } } },
         { "duplicate by case",          { { bundle + "/Contents/A.so" }, { bundle + "/Contents/a.so" } } },
+        { "duplicate by accented case", { { bundle + juce::String::fromUTF8 ("/Contents/\xc3\x84.so") },
+                                          { bundle + juce::String::fromUTF8 ("/Contents/\xc3\xa4.so") } } },
+        { "device name",                { { bundle + "/Contents/aux.json" } } },
+        { "reserved character",         { { bundle + "/Contents/what?.txt" } } },
         { "folder spelt two ways",      { { bundle + "/Contents/x" }, { bundle + "/CONTENTS/y" } } },
         { "file used as a folder",      { { bundle + "/a" }, { bundle + "/a/b" } } },
         { "staging name as a root",     { { bundle }, { bundle + ".partial" } } },
@@ -331,4 +335,17 @@ TEST_F (ExtractionTests, TheUsersFilesInsideAReplacedRootAreCarriedIntoTheNewOne
                                         { bundle + "/Contents/Resources", "/" }, { bundle + "/Contents/Resources/my.preset", "mine" },
                                         { bundle + "/Contents/Resources/empty", "/" }, { bundle + "/Contents/Resources/empty/a", "/" },
                                         { bundle + "/Contents/Resources/empty/a/b.txt", "deep" } }));
+}
+
+TEST_F (ExtractionTests, ASmallFileCutShortAtItsOnlyWriteFails)
+{
+    // Smaller than any buffer: the whole file goes out in its last write, which the full disk cuts short.
+    const auto guard = TestEnvironment::limitFileSize (2048);
+
+    if (guard == nullptr)
+        GTEST_SKIP() << "this system cannot limit the file size of one process";
+
+    const auto content = ZipWriter::block (juce::String::repeatedString ("x", 3000));
+    EXPECT_EQ (extract (ZipWriter().add ({ bundle, content, 0100644, false })), ExtractionResult::writeFailed);
+    EXPECT_EQ (treeOf (folder), Tree());
 }

@@ -58,13 +58,14 @@ TEST_F (EngineFixture, ARunKilledBeforeItCommittedIsUndoneByTheNext)
     ASSERT_TRUE (pluginFile().replaceWithText ("the killed run's plug-in"));
     ASSERT_TRUE (recordFile().copyFileTo (InstallRecord::pendingFileIn (places.standaloneFolder)));
 
-    // Refused (a full disk, say) after the undo: what is left is the earlier install, whole.
-    const auto fullDisk = TestEnvironment::limitFileSize (1024);
+    // This run fails after the undo (its plug-in's data is damaged): the earlier install is left, whole.
+    const auto embedded = InstallerPayloads::embedded();
+    juce::MemoryBlock damaged (embedded.plugin.data, embedded.plugin.size);
+    damaged[damaged.getSize() / 2] = (char) (damaged[damaged.getSize() / 2] ^ 0x10);
 
-    if (fullDisk == nullptr)
-        GTEST_SKIP() << "this system cannot limit the file size of one process";
+    const auto outcome = InstallerEngine::install (places, { { damaged.getData(), damaged.getSize() }, embedded.standalone, embedded.uninstaller });
 
-    EXPECT_FALSE (install().succeeded);
+    EXPECT_EQ (outcome.failureKind, FailureKind::damagedInstaller);
     EXPECT_EQ (snapshotOf (places.vst3Folder), installed);
     EXPECT_FALSE (InstallRecord::pendingFileIn (places.standaloneFolder).exists());
 }

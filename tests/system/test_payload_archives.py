@@ -1,5 +1,6 @@
 """The two payload archives that a build embeds, and the tool that packs and checks them."""
 
+import json
 import os
 import shutil
 import struct
@@ -231,6 +232,21 @@ class FolderPacking(unittest.TestCase):
             payload_archive.pack(self.application, "Orvane Pluvex.exe", 0o777,
                                  os.path.join(self.scratch, "a.zip"), beside=True)
         self.assertIn("must hold the file \"Orvane Pluvex.exe\"", str(refusal.exception))
+
+
+class SharedNameRules(unittest.TestCase):
+    """The packer's rules and the installer's (tests/engine/EntryNamesTests.cpp) against one table."""
+
+    def test_the_packer_takes_exactly_the_names_that_the_installer_takes(self):
+        with open(os.path.join(os.path.dirname(__file__), "..", "data", "entry-names.json"), encoding="utf-8") as f:
+            table = json.load(f)
+        for case in table["paths"]:
+            with self.subTest(case["path"]):
+                self.assertEqual(payload_archive.is_safe_path(case["path"]), case["safe"])
+        for a, b in table["sameIgnoringCase"]:
+            self.assertEqual(payload_archive.folded(a), payload_archive.folded(b), (a, b))
+        for a, b in table["differentIgnoringCase"]:
+            self.assertNotEqual(payload_archive.folded(a), payload_archive.folded(b), (a, b))
 
 
 if __name__ == "__main__":
