@@ -10,6 +10,8 @@ import tempfile
 
 import support
 
+UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\OrvanePluvex"
+
 
 class LinuxLauncher:
     """Runs the native installer on a private display with a scratch home folder."""
@@ -32,6 +34,12 @@ class LinuxLauncher:
         return subprocess.Popen([executable or self.executable] + list(args), env=self.environment,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def forget_installs(self):
+        """Removes the product's uninstall entry, so that the next start finds no earlier install."""
+        entry = os.path.join(self.environment["XDG_DATA_HOME"], "applications", "orvane-pluvex-uninstall.desktop")
+        if os.path.lexists(entry):
+            os.remove(entry)
+
     def close(self):
         shutil.rmtree(self.scratch, ignore_errors=True)
 
@@ -48,6 +56,10 @@ class WineLauncher:
 
     def start(self, args=(), executable=None):
         return self.prefix.start([executable or self.executable] + list(args))
+
+    def forget_installs(self):
+        """Removes the product's uninstall entry, so that the next start finds no earlier install."""
+        self.prefix.run(["reg", "delete", UNINSTALL_KEY, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
         self.prefix.close()

@@ -114,8 +114,8 @@ class EndToEnd(unittest.TestCase):
         self.wait_for(lambda: os.path.isfile(places.plugin), "the plug-in")
         self.wait_for(lambda: all(os.path.isfile(s) for s in places.shortcuts), "both shortcuts")
         self.assertTrue(os.path.isfile(places.application))
-        with open(places.uninstaller, "rb") as copy, open(support.build_path("INSTALLER_EXE"), "rb") as original:
-            self.assertEqual(copy.read(), original.read(), "the uninstaller is the installer itself")
+        with open(places.uninstaller, "rb") as copy, open(support.build_path("UNINSTALLER_PROGRAM"), "rb") as original:
+            self.assertEqual(copy.read(), original.read(), "the uninstaller is the program without the payloads")
         self.assertTrue(places.is_registered())
         if self.windows:
             self.check_windows_entry_and_shortcuts()

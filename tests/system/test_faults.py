@@ -72,6 +72,9 @@ class FaultFixture(unittest.TestCase):
         cls.display.close()
 
     def setUp(self):
+        # Each test starts on a system without the product: an earlier test's entry would make
+        # the window start in that install's VST3 folder.
+        self.launcher.forget_installs()
         if self.windows:
             prefix = self.launcher.prefix
             name = "fault-" + self.id().rsplit(".", 1)[-1]
@@ -263,7 +266,7 @@ class FaultTests(FaultFixture):
 class FullDiskTests(FaultFixture):
     """Run by a test of its own, so that its skip shows as one."""
 
-    def test_install_onto_a_full_disk_fails_and_leaves_no_half_file(self):
+    def test_install_onto_a_small_volume_says_how_much_room_it_needs_and_writes_nothing(self):
         if os.geteuid() != 0:
             self.skipTest("mounting a small file system needs root")
 
@@ -274,14 +277,15 @@ class FullDiskTests(FaultFixture):
 
         # The standalone folder lies on the small file system; the application does not fit.
         os.symlink(mount_point, self.installed(self.places.base, "Program Files"))
+        payload_megabytes = sum(len(d) for contents in self.contents for d in contents.values()) // (1 << 20)
 
         code, message = self.run_runner("install")
 
-        self.assertEqual((code, message), (1, "Failed to write files. (Run as Administrator?)"))
-        self.assertFalse(os.path.exists(self.installed(self.places.standalone, self.application_name)))
-        self.assertEqual(self.partial_files(), [])
-        self.assertTrue(self.root_is_whole(self.installed(self.places.vst3), "Orvane Pluvex.vst3"),
-                        "the plug-in, which fits, is whole")
+        self.assertEqual(code, 1)
+        self.assertRegex(message, r"^Error: Not enough disk space\. (\d+) MB needed, 0 MB free\.$")
+        self.assertGreaterEqual(int(message.split()[5]), payload_megabytes)
+        self.assertFalse(os.path.exists(self.installed(self.places.vst3, "Orvane Pluvex.vst3")))
+        self.assertEqual([files for _, _, files in os.walk(mount_point) if files], [], "only the folders made first")
 
 
 if __name__ == "__main__":

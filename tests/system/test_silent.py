@@ -150,8 +150,8 @@ class SilentMode(unittest.TestCase):
 
         self.assertTrue(os.path.isfile(self.plugin_binary()))
         self.assertTrue(os.path.isfile(self.places.application))
-        with open(self.places.uninstaller, "rb") as copy, open(self.launcher.executable, "rb") as original:
-            self.assertEqual(copy.read(), original.read(), "the uninstaller is the installer itself")
+        with open(self.places.uninstaller, "rb") as copy, open(support.build_path("UNINSTALLER_PROGRAM"), "rb") as original:
+            self.assertEqual(copy.read(), original.read(), "the uninstaller is the program without the payloads")
         self.assertTrue(self.places.is_registered())
         self.assertTrue(all(os.path.isfile(s) for s in self.places.shortcuts), "both shortcuts")
         self.assertEqual(support.find_windows(self.display.display, "Orvane Pluvex"), [], "nothing is launched")
