@@ -28,6 +28,12 @@ namespace
 
     const juce::String damagedMessage { "Error: The installer is damaged. Please download it again." };
 
+    /** Run as root with a user's HOME (a sudo that keeps it), what it put there would be root's. */
+    ProcedureOutcome wrongUser()
+    {
+        return failure ("Error: HOME is another user's folder. Run this as the user who will use the plug-in.", FailureKind::accessDenied);
+    }
+
     /** No write access to something that exists as a file; a missing file or a folder passes. */
     bool isReadOnlyFile (const juce::File& file)
     {
@@ -99,6 +105,9 @@ namespace
 //==============================================================================
 ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads, ProcedureProgress& progress)
 {
+    if (! Platform::runsAsOwnerOfHome())
+        return wrongUser();
+
     if (payloads.plugin.data == nullptr || payloads.standalone.data == nullptr)
         return failure ("Error: Payload not found in installer!", FailureKind::damagedInstaller);
 
@@ -145,6 +154,9 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 //==============================================================================
 ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads, ProcedureProgress& progress)
 {
+    if (! Platform::runsAsOwnerOfHome())
+        return wrongUser();
+
     const auto applicationFile = places.standaloneFolder.getChildFile (Product::applicationFileName());
     Platform::stopRunningApplication (applicationFile);
 
