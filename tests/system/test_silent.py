@@ -187,8 +187,7 @@ class SilentMode(unittest.TestCase):
 
     def test_read_only_plugin_in_the_target_is_access_denied(self):
         # Wine shows a file without write bits as read-only. Root writes through any
-        # permission bits, so the Linux build runs as an ordinary user in a home of its own,
-        # with a private /var/tmp for the single-instance lock that root's runs leave behind.
+        # permission bits, so the Linux build runs as an ordinary user in a home of its own.
         wrapper, environment, places = (), None, self.places
         if not self.windows:
             if os.geteuid() != 0:
@@ -196,10 +195,10 @@ class SilentMode(unittest.TestCase):
             home = tempfile.mkdtemp(prefix="other-user-")
             self.addCleanup(shutil.rmtree, home, True)
             os.makedirs(os.path.join(home, "Desktop"))
-            environment = dict(self.launcher.environment, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"))
+            environment = dict(self.launcher.environment, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"),
+                               XDG_CACHE_HOME=os.path.join(home, "cache"))
             places = LinuxPlaces(types.SimpleNamespace(environment=environment))
-            wrapper = ["unshare", "--mount", "--", "sh", "-c",
-                       'mount -t tmpfs tmpfs /var/tmp && exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@"', "sh"]
+            wrapper = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
         folder = os.path.join(home if not self.windows else self.scratch, "read-only VST3")
         os.makedirs(folder)

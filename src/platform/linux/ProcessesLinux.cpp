@@ -156,13 +156,13 @@ void stopRunningApplication (const juce::File& applicationFile)
         if (! askedThroughWindows.contains (pid))
             kill (pid, SIGTERM);
 
-    if (waitUntilEnded (applicationFile, start + (askedThroughWindows.isEmpty() ? 1500 : 1000)))
+    if (waitUntilEnded (applicationFile, start + (askedThroughWindows.isEmpty() ? 1600 : 1200)))
         return;
 
     for (const auto pid : processesRunning (applicationFile))
         kill (pid, SIGTERM);
 
-    if (waitUntilEnded (applicationFile, start + 1500))
+    if (waitUntilEnded (applicationFile, start + 1600))
         return;
 
     for (const auto pid : processesRunning (applicationFile))
