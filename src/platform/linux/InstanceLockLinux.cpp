@@ -104,8 +104,8 @@ std::unique_ptr<InstanceLock> takeUserLock (const juce::String& name)
 {
     const auto folder = lockFolder();
 
-    // Without a folder of its own the user could not write anything of ours either: the run
-    // goes ahead unguarded rather than being refused for a lock nobody holds.
+    // No folder of the user's own to hold it (a home that cannot be written, say): the run goes
+    // ahead unguarded rather than being refused for a lock that nobody holds.
     if (folder == juce::File())
         return std::make_unique<FileLock> (-1);
 
