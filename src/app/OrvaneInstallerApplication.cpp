@@ -10,23 +10,31 @@ const juce::String OrvaneInstallerApplication::getApplicationVersion()  { return
 
 bool OrvaneInstallerApplication::moreThanOneInstanceAllowed()
 {
-    // The framework refuses a second start before initialise and exits with the return value
-    // set by then: a silent run must be able to tell a deployment tool that it did nothing.
-    if (isSilentCommandLine (getCommandLineParameterArray()))
-        setApplicationReturnValue (SilentRun::alreadyRunning);
-
-    return false;
+    // The framework's own check is one lock for every user of the machine, which any of them
+    // can hold or break: initialise takes a lock of this user's instead.
+    return true;
 }
 
 void OrvaneInstallerApplication::initialise (const juce::String& commandLine)
 {
     const auto arguments = getCommandLineParameterArray();
 
-    initialised = true;
+    // One lock for the installer and its uninstaller, named after the product so that
+    // another product's installer never waits for this one.
+    instanceLock = Platform::takeUserLock (Product::fileNameStem() + "-installer");
 
     if (isSilentCommandLine (arguments))
     {
-        setApplicationReturnValue (SilentRun::run (parseSilentOptions (arguments)));
+        const auto options = parseSilentOptions (arguments);
+        setApplicationReturnValue (instanceLock != nullptr ? SilentRun::run (options) : SilentRun::refuse (options));
+        quit();
+        return;
+    }
+
+    // Another installer or uninstaller of this user's is open: it is left as it is, and this
+    // start ends without a window.
+    if (instanceLock == nullptr)
+    {
         quit();
         return;
     }
@@ -39,12 +47,9 @@ void OrvaneInstallerApplication::initialise (const juce::String& commandLine)
 
 void OrvaneInstallerApplication::shutdown()
 {
-    // Without initialise the framework has refused this start because another one runs.
-    if (! initialised && isSilentCommandLine (getCommandLineParameterArray()))
-        SilentRun::refuse (parseSilentOptions (getCommandLineParameterArray()));
-
     mainWindow = nullptr;
     repaintPump = nullptr;
+    instanceLock = nullptr;
 }
 
 void OrvaneInstallerApplication::anotherInstanceStarted (const juce::String&)

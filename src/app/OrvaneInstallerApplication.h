@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstallerWindow.h"
+#include "../platform/Platform.h"
 
 /** The application object: picks the mode from the command line and owns the window. */
 class OrvaneInstallerApplication  : public juce::JUCEApplication
@@ -22,5 +23,5 @@ public:
 private:
     std::unique_ptr<InstallerWindow> mainWindow;
     std::unique_ptr<juce::Timer> repaintPump;
-    bool initialised = false;
+    std::unique_ptr<Platform::InstanceLock> instanceLock;
 };

@@ -1,5 +1,6 @@
 #include "SilentRun.h"
 
+#include "../platform/Platform.h"
 #include "../product/Product.h"
 
 #include <iostream>
@@ -9,17 +10,32 @@ namespace SilentRun
 
 namespace
 {
-    void report (const juce::String& text, const juce::File& log)
+    /** Where the status text goes: stdout, and the log file when one is open. */
+    class Report
     {
-        std::cout << text << std::endl;
+    public:
+        explicit Report (std::unique_ptr<juce::OutputStream> logToAppendTo = nullptr)
+            : log (std::move (logToAppendTo))
+        {
+        }
 
-        if (log != juce::File())
-            log.appendText (text + "\n", false, false, "\n");
-    }
+        void operator() (const juce::String& text) const
+        {
+            std::cout << text << std::endl;
 
-    juce::File logFileOf (const SilentOptions& options)
+            if (log != nullptr)
+                log->writeText (text + "\n", false, false, "\n");
+        }
+
+    private:
+        const std::unique_ptr<juce::OutputStream> log;
+    };
+
+    /** The log file of the options, never opened through a link; null without one or on failure. */
+    std::unique_ptr<juce::OutputStream> openLog (const SilentOptions& options, juce::String& whyNot)
     {
-        return options.logFile.isNotEmpty() ? juce::File (options.logFile) : juce::File();
+        return options.logFile.isNotEmpty() ? Platform::openForAppending (juce::File (options.logFile), whyNot)
+                                            : nullptr;
     }
 }
 
@@ -44,25 +60,30 @@ ExitCode exitCodeFor (const ProcedureOutcome& outcome)
 
 ExitCode refuse (const SilentOptions& options)
 {
-    report ("Error: Another " + Product::name() + " installer or uninstaller is running. Nothing was changed.", logFileOf (options));
+    juce::String whyNot;
+    const Report report (openLog (options, whyNot));
+    report ("Error: Another " + Product::name() + " installer or uninstaller is running. Nothing was changed.");
     return alreadyRunning;
 }
 
 ExitCode run (const SilentOptions& options)
 {
-    const auto log = logFileOf (options);
+    juce::String whyNot;
+    auto log = openLog (options, whyNot);
 
     // A log that cannot be written would leave the administrator without the outcome, so
     // nothing is done at all; the reason still reaches stdout.
-    if (log != juce::File() && ! log.appendText ({}))
+    if (options.logFile.isNotEmpty() && log == nullptr)
     {
-        report ("Error: Cannot write the log file \"" + options.logFile + "\". Nothing was changed.", {});
+        Report() ("Error: Cannot write the log file \"" + options.logFile + "\" (" + whyNot + "). Nothing was changed.");
         return badCommandLine;
     }
 
+    const Report report (std::move (log));
+
     if (options.error.isNotEmpty())
     {
-        report ("Error: " + options.error + " Nothing was changed.", log);
+        report ("Error: " + options.error + " Nothing was changed.");
         return badCommandLine;
     }
 
@@ -74,7 +95,7 @@ ExitCode run (const SilentOptions& options)
         InstallOptions installOptions;
         installOptions.allowDowngrade = options.allowDowngrade;
         const auto outcome = InstallerEngine::install (places, InstallerPayloads::embedded(), ProcedureProgress::ignored(), installOptions);
-        report (outcome.message, log);
+        report (outcome.message);
         return exitCodeFor (outcome);
     }
 
@@ -83,7 +104,7 @@ ExitCode run (const SilentOptions& options)
     if (outcome.succeeded)
         InstallerEngine::finishUninstall (outcome.applicationFolder);
 
-    report (outcome.message, log);
+    report (outcome.message);
     return exitCodeFor (outcome);
 }
 

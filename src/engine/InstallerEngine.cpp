@@ -32,6 +32,12 @@ namespace
     const juce::String registrationFailedMessage { "Error: Could not register the uninstaller. (Run as Administrator?)" };
     const juce::String damagedRecordMessage { "Error: The record of what is installed is damaged. Nothing was removed." };
 
+    /** Run as root with a user's HOME (a sudo that keeps it), what it put there would be root's. */
+    ProcedureOutcome wrongUser()
+    {
+        return failure ("Error: HOME is another user's folder. Run this as the user who will use the plug-in.", FailureKind::accessDenied);
+    }
+
     /** No write access to something that exists as a file; a missing file or a folder passes. */
     bool isReadOnlyFile (const juce::File& file)
     {
@@ -204,6 +210,9 @@ namespace
 ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads, ProcedureProgress& progress,
                           const InstallOptions& options)
 {
+    if (! Platform::runsAsOwnerOfHome())
+        return wrongUser();
+
     if (payloads.plugin.data == nullptr || payloads.standalone.data == nullptr || payloads.uninstaller.data == nullptr)
         return failure ("Error: Payload not found in installer!", FailureKind::damagedInstaller);
 
@@ -309,6 +318,9 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 //==============================================================================
 ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads, ProcedureProgress& progress)
 {
+    if (! Platform::runsAsOwnerOfHome())
+        return wrongUser();
+
     // The installed uninstaller works on its own folder, wherever the entry points.
     const auto isInstalledUninstaller = runsAsInstalledUninstaller (places);
     const auto applicationFolder = isInstalledUninstaller ? places.runningExecutable.getParentDirectory()

@@ -63,8 +63,9 @@ namespace Platform
     bool createShortcut (const juce::File& target, const juce::File& linkFile);
 
     //==============================================================================
-    /** Asks running copies of the installed application to close (a close request, SIGTERM)
-        and forces those that have not ended when the two seconds are up.
+    /** Asks running copies of the installed application to close (a close request to their
+        windows, then SIGTERM on Linux) and forces those that have not ended when the two
+        seconds are up.
     */
     void stopRunningApplication (const juce::File& applicationFile);
 
@@ -127,6 +128,32 @@ namespace Platform
 
     /** Whether two paths (or their nearest existing folders) lie on one volume. */
     bool areOnOneVolume (const juce::File& first, const juce::File& second);
+
+    //==============================================================================
+    /** Whether this process runs as the user who owns its home folder (HOME). Run as root
+        with another user's environment (a sudo that keeps HOME), it does not: what it put
+        there would belong to root. Always true where installs are not per user (Windows).
+    */
+    bool runsAsOwnerOfHome();
+
+    /** Holds a lock while it lives. */
+    class InstanceLock
+    {
+    public:
+        virtual ~InstanceLock() = default;
+    };
+
+    /** Takes this user's lock called `name` for as long as the object lives, or returns null
+        when another process of this user (in this session, on Windows) holds it. No other
+        user can take it, hold it or break it.
+    */
+    std::unique_ptr<InstanceLock> takeUserLock (const juce::String& name);
+
+    /** Opens `file` for appending, creating it if it is missing, never through a link: a link
+        at its name (or a second name of another file), or anything but a plain file there, is
+        refused and left as it is. Returns null with the reason in `whyNot` when it cannot.
+    */
+    std::unique_ptr<juce::OutputStream> openForAppending (const juce::File& file, juce::String& whyNot);
 
     //==============================================================================
     /** The program file of this process, whatever name it was started by. */

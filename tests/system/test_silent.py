@@ -89,25 +89,28 @@ class SilentMode(unittest.TestCase):
         self.assertTrue(unix_path.startswith(drive_c), unix_path)
         return "C:" + unix_path[len(drive_c):].replace("/", "\\")
 
-    def silent(self, *args, executable=None, watch_windows=True, wrapper=(), environment=None):
-        """Runs the installer with --silent; returns its exit code and the status text it gave."""
-        log = os.path.join(self.scratch, "setup.log")
-        if os.path.exists(log):
-            os.remove(log)
+    def silent(self, *args, executable=None, watch_windows=True, wrapper=(), environment=None, cwd=None, log=None):
+        """Runs the installer with --silent; returns its exit code and the status text it gave.
+        With `log`, that is the log file, and the text is what reached stdout."""
+        own_log = os.path.join(self.scratch, "setup.log") if self.windows and log is None else None
+        if own_log and os.path.exists(own_log):
+            os.remove(own_log)
         command = [executable or self.launcher.executable, "--silent"] + list(args)
+        if own_log or log:
+            command += ["--log=" + self.native(own_log or log)]
         if self.windows:
-            command = ["wine"] + command + ["--log=" + self.native(log)]
+            command = ["wine"] + command
 
         watch = WindowWatch(self.display.display) if watch_windows else None
         try:
-            result = subprocess.run(list(wrapper) + command, env=environment or self.launcher.environment,
+            result = subprocess.run(list(wrapper) + command, env=environment or self.launcher.environment, cwd=cwd,
                                     stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=180)
         finally:
             seen = watch.stop() if watch else set()
         self.assertEqual(seen, set(), "no window appears during a silent run")
 
-        if self.windows:
-            with open(log, encoding="utf-8") as f:
+        if own_log:
+            with open(own_log, encoding="utf-8") as f:
                 return result.returncode, f.read().strip()
         return result.returncode, result.stdout.strip()
 
@@ -184,8 +187,7 @@ class SilentMode(unittest.TestCase):
 
     def test_read_only_plugin_in_the_target_is_access_denied(self):
         # Wine shows a file without write bits as read-only. Root writes through any
-        # permission bits, so the Linux build runs as an ordinary user in a home of its own,
-        # with a private /var/tmp for the single-instance lock that root's runs leave behind.
+        # permission bits, so the Linux build runs as an ordinary user in a home of its own.
         wrapper, environment, places = (), None, self.places
         if not self.windows:
             if os.geteuid() != 0:
@@ -193,10 +195,10 @@ class SilentMode(unittest.TestCase):
             home = tempfile.mkdtemp(prefix="other-user-")
             self.addCleanup(shutil.rmtree, home, True)
             os.makedirs(os.path.join(home, "Desktop"))
-            environment = dict(self.launcher.environment, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"))
+            environment = dict(self.launcher.environment, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"),
+                               XDG_CACHE_HOME=os.path.join(home, "cache"))
             places = LinuxPlaces(types.SimpleNamespace(environment=environment))
-            wrapper = ["unshare", "--mount", "--", "sh", "-c",
-                       'mount -t tmpfs tmpfs /var/tmp && exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@"', "sh"]
+            wrapper = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
         folder = os.path.join(home if not self.windows else self.scratch, "read-only VST3")
         os.makedirs(folder)
@@ -265,6 +267,121 @@ class SilentMode(unittest.TestCase):
         else:
             subprocess.run(["mount", "-o", "remount,rw", folder], check=True, timeout=30)
         self.uninstall_for_good()
+
+    def test_a_link_at_the_log_path_is_refused_and_nothing_is_written_through_it(self):
+        # Planted by someone who may write the log's folder, into one the run must not write.
+        # Wine 8 makes no symbolic links or junctions (a Unix link is invisible to a Windows
+        # program), so the Windows build meets the hard link alone.
+        protected = os.path.join(self.scratch, "protected")
+        os.makedirs(protected)
+        kept = os.path.join(protected, "kept.log")
+        with open(kept, "w") as f:
+            f.write("a file of root's own\n")
+        logs = os.path.join(self.scratch, "logs")
+        os.makedirs(logs)
+        log = os.path.join(logs, "setup.log")
+
+        plants = {"hard link": lambda: os.link(kept, log)}
+        if not self.windows:
+            plants.update({"dangling link": lambda: os.symlink(os.path.join(protected, "created.log"), log),
+                           "link to a file": lambda: os.symlink(kept, log)})
+
+        for kind, plant in plants.items():
+            with self.subTest(kind=kind):
+                plant()
+                self.addCleanup(lambda: os.path.lexists(log) and os.remove(log))
+
+                code, text = self.silent(log=log)
+
+                self.assertEqual(code, BAD_COMMAND_LINE, text)
+                self.assertEqual(text, f'Error: Cannot write the log file "{self.native(log)}" (it is a link'
+                                 + (": the file has other names too)" if kind == "hard link" else ")")
+                                 + ". Nothing was changed.")
+                self.assertEqual(os.listdir(protected), ["kept.log"])
+                with open(kept) as f:
+                    self.assertEqual(f.read(), "a file of root's own\n")
+                self.assert_nothing_installed()
+                os.remove(log)
+
+    def test_started_by_name_through_path_a_file_of_that_name_in_the_current_folder_is_left_alone(self):
+        # Linux only: a Windows program always knows its own file.
+        if self.windows:
+            self.skipTest("Windows gives every program its own file")
+        folder = os.path.join(self.scratch, "bin")
+        os.makedirs(folder)
+        program = os.path.join(folder, "orvane-setup")
+        shutil.copy(self.launcher.executable, program)
+        current = os.path.join(self.scratch, "Documents")
+        os.makedirs(current)
+        decoy = os.path.join(current, "orvane-setup")
+        with open(decoy, "w") as f:
+            f.write("#!/bin/sh\necho the user's own program of that name\n")
+        os.chmod(decoy, 0o755)
+        before = os.stat(decoy)
+
+        environment = dict(self.launcher.environment, PATH=folder + os.pathsep + os.environ["PATH"])
+        self.assertEqual(self.silent(executable="orvane-setup", environment=environment, cwd=current),
+                         (SUCCESS, "Installation Successful!"))
+
+        with open(self.places.uninstaller, "rb") as installed, open(support.build_path("UNINSTALLER_PROGRAM"), "rb") as original:
+            self.assertEqual(installed.read(), original.read(), "the uninstaller is the program without the payloads")
+
+        # Run the same way, the program is a downloaded copy: it removes the installed uninstaller, not itself.
+        self.assertEqual(self.silent("--uninstall", executable="orvane-setup", environment=environment, cwd=current),
+                         (SUCCESS, "Uninstall Successful!"))
+        self.assertFalse(os.path.exists(self.places.uninstaller))
+        self.assertTrue(os.path.isfile(program))
+        after = os.stat(decoy)
+        self.assertEqual((after.st_mtime_ns, after.st_size, after.st_mode), (before.st_mtime_ns, before.st_size, before.st_mode))
+        self.assertEqual(os.listdir(current), ["orvane-setup"])
+
+    def test_root_with_another_users_home_is_refused_and_changes_nothing(self):
+        # As a sudo that keeps HOME starts it: every place of a Linux install lies in that home.
+        if self.windows:
+            self.skipTest("the Windows build installs for the whole machine")
+        if os.geteuid() != 0:
+            self.skipTest("needs root")
+        home = tempfile.mkdtemp(prefix="users-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        os.makedirs(os.path.join(home, "Desktop"))
+        os.makedirs(os.path.join(home, ".vst3", "Orvane Pluvex.vst3"))
+        subprocess.run(["chown", "-R", "65534:65534", home], check=True, timeout=30)
+        environment = dict(self.launcher.environment, HOME=home)
+        for variable in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
+            environment.pop(variable)
+
+        def tree():
+            return sorted((root, tuple(sorted(folders)), tuple(sorted(files))) for root, folders, files in os.walk(home))
+        before = tree()
+
+        for args in ([], ["--uninstall"]):
+            with self.subTest(args=args):
+                self.assertEqual(self.silent(*args, environment=environment),
+                                 (ACCESS_DENIED, "Error: HOME is another user's folder. Run this as the user who will use the plug-in."))
+                self.assertEqual(tree(), before)
+
+    def test_running_application_saves_its_state_when_the_uninstall_asks_it_to_close(self):
+        # JUCE's Standalone writes its settings when its window is closed, and never on SIGTERM.
+        if self.windows:
+            users = self.launcher.prefix.drive_c("users")
+            user = [name for name in os.listdir(users) if name.lower() not in ("public", "default")][0]
+            settings = os.path.join(users, user, "AppData", "Roaming", "Orvane Pluvex", "Orvane Pluvex.settings")
+        else:
+            settings = os.path.join(self.launcher.environment["HOME"], ".config", "Orvane Pluvex.settings")
+        self.assertEqual(self.silent(), (SUCCESS, "Installation Successful!"))
+
+        application = self.launcher.start(executable=self.places.application)
+        self.addCleanup(support.stop, application)
+        support.wait_for_window(self.display.display, "Orvane Pluvex", 60)
+        self.assertFalse(os.path.exists(settings))
+
+        self.assertEqual(self.silent("--uninstall", executable=self.uninstaller(), watch_windows=False),
+                         (SUCCESS, "Uninstall Successful!"))
+
+        self.assertIsNotNone(support.wait_for_exit(application, 10), "the application ended")
+        self.assertTrue(os.path.isfile(settings), "the application saved its settings")
+        with open(settings, encoding="utf-8") as f:
+            self.assertIn('name="filterState"', f.read())
 
     def test_second_start_while_a_window_is_open_is_refused(self):
         window_run = self.launcher.start()

@@ -4,6 +4,9 @@
 
 #include <WindowIcon.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Platform
 {
 
@@ -27,6 +30,14 @@ juce::File desktopFolder()
 juce::File startMenuFolder()
 {
     return XdgFolders::applications().getChildFile (Product::company());
+}
+
+bool runsAsOwnerOfHome()
+{
+    // The home folder that every default place is made from, as JUCE finds it.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    struct stat status {};
+    return stat (home.toRawUTF8(), &status) == 0 && status.st_uid == geteuid();
 }
 
 void applyWindowIcon (juce::DocumentWindow& window)

@@ -1,4 +1,5 @@
 #include "../Platform.h"
+#include "WindowCloseRequests.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -141,12 +142,27 @@ namespace
 void stopRunningApplication (const juce::File& applicationFile)
 {
     const auto start = juce::Time::getMillisecondCounter();
+    const auto running = processesRunning (applicationFile);
 
-    // Asked first, so the application can save its work; forced only when it does not end.
+    if (running.isEmpty())
+        return;
+
+    // Asked the way the desktop asks, through their windows: a JUCE application saves its
+    // state on a close request but has no handler for SIGTERM. Those without a window that
+    // takes the request get SIGTERM at once.
+    const auto askedThroughWindows = WindowCloseRequests::askToClose (running);
+
+    for (const auto pid : running)
+        if (! askedThroughWindows.contains (pid))
+            kill (pid, SIGTERM);
+
+    if (waitUntilEnded (applicationFile, start + (askedThroughWindows.isEmpty() ? 1600 : 1200)))
+        return;
+
     for (const auto pid : processesRunning (applicationFile))
         kill (pid, SIGTERM);
 
-    if (waitUntilEnded (applicationFile, start + 1500))
+    if (waitUntilEnded (applicationFile, start + 1600))
         return;
 
     for (const auto pid : processesRunning (applicationFile))

@@ -6,11 +6,33 @@
 namespace Platform
 {
 
-juce::String defaultVst3Folder()         { return "C:\\Program Files\\Common Files\\VST3"; }
+namespace
+{
+    /** A folder of the system's, from the known-folder API: Windows is not always on C:, and
+        the folders' names follow the system's language and settings. Empty if unknown.
+    */
+    juce::File knownFolder (REFKNOWNFOLDERID folder)
+    {
+        PWSTR path = nullptr;
+        const auto found = SUCCEEDED (SHGetKnownFolderPath (folder, KF_FLAG_DEFAULT, nullptr, &path));
+        const auto result = found && juce::File::isAbsolutePath (juce::String (path)) ? juce::File (juce::String (path))
+                                                                                     : juce::File();
+        CoTaskMemFree (path);
+        return result;
+    }
+}
+
+juce::String defaultVst3Folder()
+{
+    const auto commonFiles = knownFolder (FOLDERID_ProgramFilesCommon);
+    return commonFiles != juce::File() ? commonFiles.getChildFile ("VST3").getFullPathName() : juce::String();
+}
 
 juce::String defaultStandaloneFolder()
 {
-    return "C:\\Program Files\\" + Product::company() + "\\" + Product::name();
+    const auto programs = knownFolder (FOLDERID_ProgramFiles);
+    return programs != juce::File() ? programs.getChildFile (Product::company()).getChildFile (Product::name()).getFullPathName()
+                                    : juce::String();
 }
 
 juce::String shortcutFileName()          { return Product::name() + ".lnk"; }
@@ -28,6 +50,12 @@ juce::File startMenuFolder()
                .getChildFile ("Start Menu")
                .getChildFile ("Programs")
                .getChildFile (Product::company());
+}
+
+bool runsAsOwnerOfHome()
+{
+    // The install is for the whole machine; an administrator's run is what it asks for.
+    return true;
 }
 
 void applyWindowIcon (juce::DocumentWindow&)

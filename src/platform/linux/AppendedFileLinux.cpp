@@ -1,0 +1,100 @@
+#include "../Platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform
+{
+
+namespace
+{
+    /** Writes at the end of an open file, whatever others appended meanwhile (O_APPEND). */
+    class AppendingStream final  : public juce::OutputStream
+    {
+    public:
+        explicit AppendingStream (int openDescriptor) : descriptor (openDescriptor) {}
+        ~AppendingStream() override    { close (descriptor); }
+
+        void flush() override {}    // nothing is buffered here
+        bool setPosition (juce::int64) override    { return false; }
+        juce::int64 getPosition() override         { return written; }
+
+        bool write (const void* data, size_t size) override
+        {
+            const auto* bytes = static_cast<const char*> (data);
+
+            while (size > 0)
+            {
+                const auto count = ::write (descriptor, bytes, size);
+
+                if (count < 0 && errno == EINTR)
+                    continue;
+
+                if (count <= 0)
+                    return false;
+
+                bytes += count;
+                size -= (size_t) count;
+                written += count;
+            }
+
+            return true;
+        }
+
+    private:
+        const int descriptor;
+        juce::int64 written = 0;
+    };
+
+    juce::String whyNotAPlainFile (const struct stat& status)
+    {
+        if (S_ISLNK (status.st_mode))
+            return "it is a link";
+
+        if (S_ISREG (status.st_mode) && status.st_nlink > 1)
+            return "it is a link: the file has other names too";
+
+        return "it is not a plain file";
+    }
+
+    bool isPlainFile (const struct stat& status)
+    {
+        return S_ISREG (status.st_mode) && status.st_nlink == 1;
+    }
+}
+
+std::unique_ptr<juce::OutputStream> openForAppending (const juce::File& file, juce::String& whyNot)
+{
+    const auto* path = file.getFullPathName().toRawUTF8();
+    struct stat status {};
+
+    // Looked at before it is opened: opening a device or a pipe can do something by itself.
+    if (lstat (path, &status) == 0 && ! isPlainFile (status))
+    {
+        whyNot = whyNotAPlainFile (status);
+        return nullptr;
+    }
+
+    // O_NOFOLLOW: a link put there in the meantime makes the open fail instead of being written through.
+    const auto descriptor = open (path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+
+    if (descriptor < 0)
+    {
+        whyNot = errno == ELOOP ? juce::String ("it is a link") : juce::String (std::strerror (errno));
+        return nullptr;
+    }
+
+    if (fstat (descriptor, &status) != 0 || ! isPlainFile (status))
+    {
+        whyNot = whyNotAPlainFile (status);
+        close (descriptor);
+        return nullptr;
+    }
+
+    return std::make_unique<AppendingStream> (descriptor);
+}
+
+} // namespace Platform
