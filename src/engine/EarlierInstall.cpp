@@ -71,7 +71,7 @@ std::optional<InstallRecord> fromEarlierUninstaller (const juce::File& uninstall
     if (! plugin.has_value() || ! application.has_value())
         return std::nullopt;
 
-    return InstallRecord { version, vst3Folder, applicationFolder, plugin->entries(), application->entries(), uninstaller.getSize() };
+    return InstallRecord { version, vst3Folder, applicationFolder, plugin->entries(), application->entries(), uninstaller.getSize(), {} };
 }
 
 RecordReading find (const InstallPlaces& places)

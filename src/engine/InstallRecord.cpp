@@ -67,7 +67,8 @@ namespace
         return entries;
     }
 
-    std::optional<juce::File> folderFromVar (const juce::var& value)
+    /** An absolute path of the record; nothing if it is anything else. */
+    std::optional<juce::File> pathFromVar (const juce::var& value)
     {
         if (! value.isString() || ! juce::File::isAbsolutePath (value.toString()))
             return std::nullopt;
@@ -101,6 +102,13 @@ juce::String InstallRecord::toText() const
     object->setProperty ("plugin", entriesToVar (plugin));
     object->setProperty ("application", entriesToVar (application));
 
+    juce::Array<juce::var> menu;
+
+    for (const auto& file : menuFiles)
+        menu.add (file.getFullPathName());
+
+    object->setProperty ("menuFiles", menu);
+
     return juce::JSON::toString (juce::var (object.release()));
 }
 
@@ -111,8 +119,8 @@ std::optional<InstallRecord> InstallRecord::fromText (const juce::String& text)
     if (juce::JSON::parse (text, parsed).failed() || ! parsed.isObject() || (int) parsed["format"] != formatVersion)
         return std::nullopt;
 
-    const auto vst3 = folderFromVar (parsed["vst3Folder"]);
-    const auto application = folderFromVar (parsed["applicationFolder"]);
+    const auto vst3 = pathFromVar (parsed["vst3Folder"]);
+    const auto application = pathFromVar (parsed["applicationFolder"]);
     const auto uninstaller = parsed["uninstallerSize"];
 
     if (! vst3.has_value() || ! application.has_value() || ! parsed["version"].isString()
@@ -125,11 +133,25 @@ std::optional<InstallRecord> InstallRecord::fromText (const juce::String& text)
     const auto plugin = entriesFromVar (parsed["plugin"], [] (const juce::String& root) { return root == Product::pluginFileName(); });
     const auto applicationEntries = entriesFromVar (parsed["application"], [] (const juce::String& root) { return ! isRecordOrUninstallerName (root); });
 
-    if (! plugin.has_value() || ! applicationEntries.has_value())
+    if (! plugin.has_value() || ! applicationEntries.has_value() || ! parsed["menuFiles"].isArray())
         return std::nullopt;
 
+    // Only files of the names that the install gives its shortcuts and its entry.
+    juce::Array<juce::File> menuFiles;
+    const juce::StringArray menuNames { Platform::shortcutFileName(), Platform::uninstallEntryFile().getFileName() };
+
+    for (const auto& item : *parsed["menuFiles"].getArray())
+    {
+        const auto file = pathFromVar (item);
+
+        if (! file.has_value() || ! menuNames.contains (file->getFileName()) || file->getFileName().isEmpty())
+            return std::nullopt;
+
+        menuFiles.add (*file);
+    }
+
     return InstallRecord { parsed["version"].toString(), *vst3, *application, *plugin, *applicationEntries,
-                           (juce::int64) uninstaller };
+                           (juce::int64) uninstaller, menuFiles };
 }
 
 //==============================================================================

@@ -18,13 +18,20 @@ struct InstallRecord
     InstalledEntries application;   // below applicationFolder: the application and what it needs
     juce::int64 uninstallerSize = 0;
 
+    /** Files the install made in the user's menus and on the Desktop: shortcuts, and where the
+        system keeps it in a file, the uninstall entry. The uninstall finds them here even when
+        the folders they lie in are no longer what they were at install.
+    */
+    juce::Array<juce::File> menuFiles;
+
     /** What the install took on disk: every file it lists and the uninstaller. */
     juce::int64 totalBytes() const   { return totalBytesOf (plugin) + totalBytesOf (application) + uninstallerSize; }
 
     juce::String toText() const;
 
     /** Nothing when the text is damaged: not a whole record, a folder that is no absolute
-        path, or a name that is not safe, not the product's or not in its folder.
+        path, or a name that is not safe, not the product's or not in its folder, or a menu
+        file that is not named as the install names its shortcuts and its entry.
     */
     static std::optional<InstallRecord> fromText (const juce::String& text);
 

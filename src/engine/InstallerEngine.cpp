@@ -177,6 +177,42 @@ namespace
             Platform::removeUninstallEntry();
     }
 
+    /** Where the install puts its shortcuts and, where it is a file, its uninstall entry. */
+    juce::Array<juce::File> menuFilesOf (const InstallPlaces& places)
+    {
+        juce::Array<juce::File> files { places.desktopFolder.getChildFile (Platform::shortcutFileName()),
+                                        places.startMenuFolder.getChildFile (Platform::shortcutFileName()) };
+
+        if (Platform::uninstallEntryFile() != juce::File())
+            files.add (Platform::uninstallEntryFile());
+
+        return files;
+    }
+
+    /** Removes the shortcuts, or the entry's file, where the install made them and where they
+        would be made now, and the vendor's menu folder once it is empty; false if one stays.
+    */
+    bool removeMenuFiles (const InstallRecord& record, const InstallPlaces& places, bool entryFiles)
+    {
+        auto files = record.menuFiles;
+        files.addArray (menuFilesOf (places));
+        auto removed = true;
+
+        for (const auto& file : files)
+        {
+            if ((file.getFileName() == Platform::shortcutFileName()) == entryFiles)
+                continue;
+
+            removed = Platform::deleteWithoutFollowing (file) && removed;
+
+            // Other shortcuts in the vendor's menu folder stay; deleting a folder only removes an empty one.
+            if (file.getParentDirectory().getFileName() == Product::company())
+                file.getParentDirectory().deleteFile();
+        }
+
+        return removed;
+    }
+
     void createShortcuts (const InstallPlaces& places, const juce::File& applicationFile)
     {
         // A shortcut that cannot be saved costs the user nothing that matters.
@@ -259,7 +295,7 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 
     const InstallRecord record { Product::version(), places.vst3Folder, places.standaloneFolder,
                                  contents->plugin.entries(), contents->application.entries(),
-                                 (juce::int64) contents->uninstaller.size };
+                                 (juce::int64) contents->uninstaller.size, menuFilesOf (places) };
 
     // Until the run commits, this says that it has not: an interrupted run is undone next time.
     const auto pendingFile = InstallRecord::pendingFileIn (places.standaloneFolder);
@@ -345,7 +381,7 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
         // Installed before records existed: the install wrote what this program's archives hold.
         const auto recordedFolder = Platform::recordedVst3Folder();
         record = InstallRecord { Product::version(), recordedFolder != juce::File() ? recordedFolder : places.vst3Folder,
-                                 applicationFolder, contents->plugin.entries(), contents->application.entries(), 0 };
+                                 applicationFolder, contents->plugin.entries(), contents->application.entries(), 0, {} };
     }
     else if (payloads.plugin.data != nullptr || payloads.standalone.data != nullptr)
     {
@@ -389,13 +425,10 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     if (! applicationLeft.isEmpty() || (! isInstalledUninstaller && Platform::entryKindOf (uninstaller) != EntryKind::nothing))
         return failure ("Error: Could not remove " + Product::name() + ". Close it and try again.", FailureKind::fileInUse);
 
-    places.desktopFolder.getChildFile (Platform::shortcutFileName()).deleteFile();
+    if (! removeMenuFiles (*record, places, false))
+        return failure ("Error: Could not remove the shortcuts. (Run as Administrator?)", FailureKind::registrationFailed);
 
-    // Other shortcuts in the vendor's menu folder stay; deleting a folder only removes an empty one.
-    places.startMenuFolder.getChildFile (Platform::shortcutFileName()).deleteFile();
-    places.startMenuFolder.deleteFile();
-
-    if (! Platform::removeUninstallEntry())
+    if (! removeMenuFiles (*record, places, true) || ! Platform::removeUninstallEntry())
         return failure ("Error: Could not remove the uninstall entry. (Run as Administrator?)", FailureKind::registrationFailed);
 
     // Kept until now, so that an uninstall that stopped early can be run again.

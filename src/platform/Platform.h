@@ -39,6 +39,9 @@ namespace Platform
     bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder,
                               const UninstallEntryDetails& details = {});
 
+    /** The file that holds the entry, where it is one (Linux); a default File elsewhere. */
+    juce::File uninstallEntryFile();
+
     /** Removes the entry again; an absent entry is no error. False if it is still there. */
     bool removeUninstallEntry();
 

@@ -115,6 +115,13 @@ TEST_F (EngineFixture, ADamagedRecordRemovesNothingAndSaysSo)
         return juce::JSON::toString (parsed);
     };
 
+    const auto withMenuFile = [&goodRecord] (const juce::String& path)
+    {
+        auto parsed = juce::JSON::parse (goodRecord);
+        parsed["menuFiles"].getArray()->add (path);
+        return juce::JSON::toString (parsed);
+    };
+
     const auto without = [&goodRecord] (const char* key)
     {
         auto parsed = juce::JSON::parse (goodRecord);
@@ -128,6 +135,7 @@ TEST_F (EngineFixture, ADamagedRecordRemovesNothingAndSaysSo)
         { "a drive or a backslash",       edited ("application", "C:\\victim.txt") },
         { "a file beside the plug-in",    edited ("plugin", "Another.vst3") },
         { "the record's own name",        edited ("application", "install-record.json") },
+        { "a menu file of another name",  withMenuFile (victim.getFullPathName()) },
         { "a missing list",               without ("application") },
         { "a missing folder",             without ("vst3Folder") },
         { "cut short",                    goodRecord.substring (0, goodRecord.length() / 2) },

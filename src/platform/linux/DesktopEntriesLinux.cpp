@@ -20,11 +20,6 @@ namespace
     juce::String productVersionKey()    { return privateKey ("Version"); }
     juce::String installedSizeKey()     { return privateKey ("InstalledKiB"); }
 
-    juce::File uninstallEntryFile()
-    {
-        return XdgFolders::applications().getChildFile (Product::fileNameStem() + "-uninstall.desktop");
-    }
-
     juce::String launcherText (const juce::String& name, const juce::File& program, const juce::String& arguments)
     {
         using namespace DesktopEntryText;
@@ -66,6 +61,11 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
                     + installedSizeKey() + "=" + juce::String ((details.installedBytes + 1023) / 1024) + "\n";
 
     return writeEntry (entry, text);
+}
+
+juce::File uninstallEntryFile()
+{
+    return XdgFolders::applications().getChildFile (Product::fileNameStem() + "-uninstall.desktop");
 }
 
 bool removeUninstallEntry()

@@ -74,6 +74,11 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
     return written;
 }
 
+juce::File uninstallEntryFile()
+{
+    return {};
+}
+
 bool removeUninstallEntry()
 {
     const auto result = RegDeleteKeyA (HKEY_LOCAL_MACHINE, uninstallKeyPath().toRawUTF8());

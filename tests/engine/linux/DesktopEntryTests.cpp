@@ -208,3 +208,27 @@ TEST (DesktopEntryText, EscapesRoundTrip)
 
     EXPECT_EQ (DesktopEntryText::unescapeValue ("a\\sb"), "a b");
 }
+
+TEST_F (EngineFixture, AnUninstallUnderAnotherDataFolderStillRemovesEverythingTheInstallMade)
+{
+    const auto dataAtInstall = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const auto installedEntry = Platform::uninstallEntryFile();
+    places.startMenuFolder = Platform::startMenuFolder();
+    ASSERT_TRUE (install().succeeded);
+    ASSERT_TRUE (installedEntry.existsAsFile());
+    ASSERT_TRUE (startMenuShortcut().existsAsFile());
+    const auto menuAtInstall = places.startMenuFolder;
+
+    // Run later with another XDG_DATA_HOME: the installed uninstaller, from its own folder.
+    TestEnvironment::setVariable ("XDG_DATA_HOME", root.getChildFile ("other data").getFullPathName());
+    places.startMenuFolder = Platform::startMenuFolder();
+    places.runningExecutable = uninstallerFile();
+    const auto outcome = uninstall();
+    TestEnvironment::setVariable ("XDG_DATA_HOME", dataAtInstall);
+
+    EXPECT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_FALSE (applicationFile().exists());
+    EXPECT_FALSE (pluginFile().exists());
+    EXPECT_FALSE (installedEntry.exists()) << "the entry goes from where the install wrote it";
+    EXPECT_FALSE (menuAtInstall.exists()) << "and the menu folder with its shortcut";
+}
