@@ -3,28 +3,35 @@
 #
 #     add_orvane_installer (<target>
 #         PRODUCT_NAME <name> COMPANY_NAME <name> VERSION <version>
+#         [ICON <square PNG>] [BACKGROUND <600 x 300 JPEG or PNG>]
 #         PLUGIN <file or .vst3 bundle> [PLUGIN_DEPENDS <files or targets...>]
 #         STANDALONE <file or folder> [STANDALONE_DEPENDS <files or targets...>])
 #
 # makes the installer <target> (named after the product, "OrvanePluvexInstaller") and the
 # installed uninstaller <target>_uninstaller: the same program without the payloads, which
 # the installer carries as a fourth resource and puts in place at install. <target>_data is
-# what a test program links to be this installer. Another product, version or payload costs
-# a pack and a link; nothing of JUCE or of the installer's code is compiled again.
+# what a test program links to be this installer. Another product, version, picture or
+# payload costs a pack and a link; nothing of JUCE or of the installer's code is compiled again.
 #
 # A payload input is the plug-in (a single-file VST3 or a bundle folder) or the application
-# (the executable, or a folder with it at its top); PayloadInputs.cmake checks a vendor's.
+# (the executable, or a folder with it at its top), named after the product (PayloadNames.cmake);
+# PayloadInputs.cmake checks a vendor's in full. Without ICON and BACKGROUND the programs carry
+# the pictures of resources/ (ProductPictures.cmake).
 
 include(ProductIdentity)
+include(ProductPictures)
+include(PayloadNames)
 
 find_program(PAYLOAD_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(payloadTool "${PROJECT_SOURCE_DIR}/scripts/payload_archive.py")
 
-# The resources of every program, under the names the code knows them by.
+# The resources of every program, under the names the code knows them by. Windows takes the
+# window's icon from the executable's icon groups; only other systems carry it as a picture.
 set(installerResourceNames
     OrvanePluvex_Payload.zip
     OrvanePluvex_Standalone_Payload.zip
     installer_bg.png
+    icon-48.png
     uninstaller.program)
 
 set(installerResourcesHeaderFolder "${CMAKE_BINARY_DIR}/generated")
@@ -42,12 +49,19 @@ function(pack_payload output entryName mode input dependencies signingFolder)
         VERBATIM)
 endfunction()
 
-# add_orvane_program (<target> <identity prefix> <folder> <is uninstaller> <resources...> MISSING <names...>)
+# add_orvane_program (<target> <identity prefix> <pictures prefix> <folder> <is uninstaller>
+#                     SOURCES <resources...> MISSING <names...> DEPENDS <targets...>)
 # One program of an installer: the product data, the resources and the entry point.
-function(add_orvane_program target identity folder isUninstaller)
+function(add_orvane_program target identity pictures folder isUninstaller)
     cmake_parse_arguments(arg "" "" "SOURCES;MISSING;DEPENDS" ${ARGN})
 
     orvane_write_product_data("${folder}/${target}-product.cpp" ${identity} ${isUninstaller})
+
+    if (WIN32)
+        list(APPEND arg_MISSING icon-48.png)
+    else()
+        list(APPEND arg_SOURCES "${${pictures}_WINDOW_ICON}")
+    endif()
 
     add_embedded_resources(${target}_resources
         NAMESPACE InstallerResources
@@ -60,11 +74,12 @@ function(add_orvane_program target identity folder isUninstaller)
 
     add_executable(${target} WIN32 "${PROJECT_SOURCE_DIR}/src/app/Main.cpp")
     target_link_libraries(${target} PRIVATE installer_core ${target}_data installer_warnings)
+    add_dependencies(${target} ${arg_DEPENDS})
 
     if (WIN32)
         # The same version block and icons for the installer and its uninstaller.
         set(RC_MANIFEST "${PROJECT_SOURCE_DIR}/resources/installer.manifest")
-        set(RC_ICON "${PROJECT_SOURCE_DIR}/resources/icons/installer.ico")
+        set(RC_ICON "${${pictures}_ICON_GROUPS}")
         set(RC_COMPANY "${${identity}_COMPANY}")
         set(RC_TITLE "${${identity}_INSTALLER_TITLE}")
         set(RC_VERSION "${${identity}_VERSION}")
@@ -78,34 +93,51 @@ function(add_orvane_program target identity folder isUninstaller)
     sign_after_build(${target})
 endfunction()
 
+# A payload input that is a path (not a generator expression) must carry the product's name.
+function(check_payload_input_name target kind argument input identity)
+    if (NOT input MATCHES "\\$<")
+        cmake_language(CALL payload_${kind}_problem problem "${input}" ${identity})
+
+        if (NOT problem STREQUAL "")
+            message(FATAL_ERROR "add_orvane_installer (${target}): ${argument} \"${input}\": ${problem}")
+        endif()
+    endif()
+endfunction()
+
 function(add_orvane_installer target)
-    cmake_parse_arguments(arg "" "PRODUCT_NAME;COMPANY_NAME;VERSION;PLUGIN;STANDALONE"
+    cmake_parse_arguments(arg "" "PRODUCT_NAME;COMPANY_NAME;VERSION;ICON;BACKGROUND;PLUGIN;STANDALONE"
                           "PLUGIN_DEPENDS;STANDALONE_DEPENDS" ${ARGN})
 
     orvane_product_identity(identity "${arg_PRODUCT_NAME}" "${arg_COMPANY_NAME}" "${arg_VERSION}")
+    check_payload_input_name(${target} plugin PLUGIN "${arg_PLUGIN}" identity)
+    check_payload_input_name(${target} application STANDALONE "${arg_STANDALONE}" identity)
+
     set(folder "${CMAKE_BINARY_DIR}/installers/${target}")
     set(payloads "${folder}/payloads")
     file(MAKE_DIRECTORY "${payloads}")
 
+    # The archives' roots are the inputs' own names, which are the product's.
     pack_payload("${payloads}/OrvanePluvex_Payload.zip" "${identity_PLUGIN_FILE_NAME}" 0666
         "${arg_PLUGIN}" "${arg_PLUGIN_DEPENDS}" "${folder}/signed")
     pack_payload("${payloads}/OrvanePluvex_Standalone_Payload.zip" "${identity_APPLICATION_FILE_NAME}" 0777
         "${arg_STANDALONE}" "${arg_STANDALONE_DEPENDS}" "${folder}/signed" --beside)
 
-    set(picture "${PROJECT_SOURCE_DIR}/resources/installer_bg.png")
+    orvane_product_pictures(pictures "${folder}" "${arg_ICON}" "${arg_BACKGROUND}")
+    add_custom_target(${target}_pictures DEPENDS ${pictures_MADE})
 
     # The uninstaller needs no payloads: what it removes is in the record that the install leaves.
-    add_orvane_program(${target}_uninstaller identity "${folder}" ON
-        SOURCES "${picture}"
-        MISSING OrvanePluvex_Payload.zip OrvanePluvex_Standalone_Payload.zip uninstaller.program)
+    add_orvane_program(${target}_uninstaller identity pictures "${folder}" ON
+        SOURCES "${pictures_BACKGROUND}"
+        MISSING OrvanePluvex_Payload.zip OrvanePluvex_Standalone_Payload.zip uninstaller.program
+        DEPENDS ${target}_pictures)
     set_target_properties(${target}_uninstaller PROPERTIES
         OUTPUT_NAME uninstaller
         SUFFIX .program
         RUNTIME_OUTPUT_DIRECTORY "${folder}")
 
-    add_orvane_program(${target} identity "${folder}" OFF
+    add_orvane_program(${target} identity pictures "${folder}" OFF
         SOURCES "${payloads}/OrvanePluvex_Payload.zip" "${payloads}/OrvanePluvex_Standalone_Payload.zip"
-                "${picture}" "${folder}/uninstaller.program"
-        DEPENDS ${target}_uninstaller)
+                "${pictures_BACKGROUND}" "${folder}/uninstaller.program"
+        DEPENDS ${target}_uninstaller ${target}_pictures)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${identity_INSTALLER_FILE_NAME}")
 endfunction()

@@ -21,12 +21,51 @@ function(orvane_check_version variable value)
     endforeach()
 endfunction()
 
+# orvane_check_name (<variable> <value>): stops the configure unless the value can name the
+# product's files and folders on Windows and Linux and its key in the Windows registry.
+function(orvane_check_name variable value)
+    # CMake counts bytes; a character is every byte that does not continue a UTF-8 sequence.
+    string(HEX "${value}" hex)
+    string(REGEX MATCHALL ".." bytes "${hex}")
+    set(characters 0)
+    set(hasControlCharacter OFF)
+    foreach (byte IN LISTS bytes)
+        if (NOT byte MATCHES "^[89ab]")
+            math(EXPR characters "${characters} + 1")
+        endif()
+        if (byte MATCHES "^[01]" OR byte STREQUAL "7f")
+            set(hasControlCharacter ON)
+        endif()
+    endforeach()
+
+    string(TOUPPER "${value}" upper)
+    set(problem "")
+
+    if (value STREQUAL "")
+        set(problem "a name cannot be empty")
+    elseif (characters GREATER 64)
+        set(problem "a name has at most 64 characters; this one has ${characters}")
+    elseif (hasControlCharacter OR value MATCHES "[<>:\"/\\|?*]")
+        set(problem "a name cannot hold control characters or any of < > : \" / \\ | ? *, which Windows refuses in file names (and the registry in keys)")
+    elseif (value MATCHES "^[ .]" OR value MATCHES "[ .]$")
+        set(problem "a name cannot begin or end with a space or a dot, which Windows drops from file names")
+    elseif (upper MATCHES "^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$")
+        set(problem "Windows reserves this name for a device; no file or folder can have it")
+    endif()
+
+    if (NOT problem STREQUAL "")
+        message(FATAL_ERROR "${variable}=\"${value}\": ${problem}")
+    endif()
+endfunction()
+
 # orvane_product_identity (<prefix> <product name> <company name> <version>)
 # Sets, in the caller's scope, <prefix>_NAME, _COMPANY, _VERSION and the names made from them:
 # _INSTALLER_TITLE, _UNINSTALLER_TITLE, _PLUGIN_FILE_NAME, _APPLICATION_FILE_NAME,
 # _UNINSTALLER_FILE_NAME, _UNINSTALL_KEY,
 # _FILE_NAME_STEM, _VALUE_PREFIX, _INSTALLER_FILE_NAME and _VERSION_NUMBERS ("1,0,0,0").
 function(orvane_product_identity prefix name company version)
+    orvane_check_name(ORVANE_PRODUCT_NAME "${name}")
+    orvane_check_name(ORVANE_COMPANY_NAME "${company}")
     orvane_check_version(ORVANE_VERSION "${version}")
 
     # The list of installed programs and the installer's own file: the name without spaces.

@@ -469,6 +469,11 @@ bool finishInstall (bool launchApplication, const juce::File& standaloneFolder)
 void finishUninstall (const juce::File& standaloneFolder)
 {
     Platform::removeEmptyFolderLater (standaloneFolder);
+
+    // The install made the company's folder around the default one; another product of the
+    // company, or anything else in it, keeps it.
+    if (standaloneFolder == InstallPlaces::defaultStandaloneFolder())
+        Platform::removeEmptyFolderLater (standaloneFolder.getParentDirectory());
 }
 
 } // namespace InstallerEngine

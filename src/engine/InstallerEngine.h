@@ -66,7 +66,8 @@ namespace InstallerEngine
     bool finishInstall (bool launchApplication, const juce::File& standaloneFolder);
 
     /** After an uninstall: removes the standalone folder once this process has ended and the
-        folder is empty; a file the user put there keeps it.
+        folder is empty, then the company's folder around it when that is the default place
+        and nothing else is left in it; a file the user put there keeps either.
     */
     void finishUninstall (const juce::File& standaloneFolder);
 }

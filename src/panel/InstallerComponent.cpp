@@ -133,16 +133,24 @@ void InstallerComponent::paint (juce::Graphics& g)
 {
     // The image cache keeps the decoded picture, so only the first paint decodes it.
     const auto picture = juce::ImageCache::getFromMemory (backgroundPicture.data, (int) backgroundPicture.size);
+    const auto plainBackground = juce::Colour (0xff1e1e1e);
 
-    if (picture.isValid())
+    if (picture.getBounds() == getLocalBounds())
     {
+        // A picture made for the panel is its whole background, as its maker drew it.
+        g.fillAll (plainBackground);
+        g.drawImageAt (picture, 0, 0);
+    }
+    else if (picture.isValid())
+    {
+        // Any other is a texture: tiled small, under a veil that leaves only a trace of it.
         g.setFillType (juce::FillType (picture, juce::AffineTransform::scale (0.15f)));
         g.fillAll();
         g.fillAll (juce::Colour (0xee111111));
     }
     else
     {
-        g.fillAll (juce::Colour (0xff1e1e1e));
+        g.fillAll (plainBackground);
     }
 
     g.setColour (juce::Colours::white);

@@ -5,7 +5,9 @@
 struct InstallPlaces;
 struct ProcedureOutcome;
 
-/** Encoded picture data that the panel tiles behind everything; it must outlive the panel. */
+/** Encoded picture data that the panel draws behind everything: a picture of the panel's size
+    as it is, any other tiled as a texture. It must outlive the panel.
+*/
 struct BackgroundPicture
 {
     const void* data = nullptr;

@@ -2,7 +2,7 @@
 #include "XdgFolders.h"
 #include "../../product/Product.h"
 
-#include <WindowIcon.h>
+#include <InstallerResources.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +42,8 @@ bool runsAsOwnerOfHome()
 
 void applyWindowIcon (juce::DocumentWindow& window)
 {
-    window.setIcon (juce::ImageCache::getFromMemory (WindowIcon::icon48_png, WindowIcon::icon48_pngSize));
+    // Each program carries its product's icon; Windows takes it from the executable's icon groups.
+    window.setIcon (juce::ImageCache::getFromMemory (InstallerResources::icon48_png, InstallerResources::icon48_pngSize));
 }
 
 std::unique_ptr<juce::Timer> createRepaintPump()

@@ -13,35 +13,30 @@ namespace
         return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Product::uninstallKeyName();
     }
 
-    // Not one of the standard values: where the plug-in went, in UTF-16 so any folder survives.
+    // Not one of the standard values: where the plug-in went.
     juce::String vst3FolderValueName()
     {
         return Product::privateValuePrefix() + "Vst3Folder";
     }
 
-    bool setStringValue (HKEY key, const char* name, const juce::String& text)
+    // In UTF-16: the 8-bit functions would read the names in the system's code page, and a
+    // product or company name may hold any letter.
+    bool setStringValue (HKEY key, const wchar_t* name, const juce::String& text)
     {
-        const auto* bytes = text.toRawUTF8();
-        return RegSetValueExA (key, name, 0, REG_SZ, reinterpret_cast<const BYTE*> (bytes),
-                               (DWORD) (std::strlen (bytes) + 1)) == ERROR_SUCCESS;
+        const std::wstring wide (text.toWideCharPointer());
+        return RegSetValueExW (key, name, 0, REG_SZ, reinterpret_cast<const BYTE*> (wide.c_str()),
+                               (DWORD) ((wide.size() + 1) * sizeof (wchar_t))) == ERROR_SUCCESS;
     }
 
-    bool setDwordValue (HKEY key, const char* name, DWORD number)
+    bool setDwordValue (HKEY key, const wchar_t* name, DWORD number)
     {
-        return RegSetValueExA (key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*> (&number), sizeof (number)) == ERROR_SUCCESS;
+        return RegSetValueExW (key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*> (&number), sizeof (number)) == ERROR_SUCCESS;
     }
 
     /** "Apps & features" shows EstimatedSize in KiB; a part of one counts as a whole. */
     DWORD kibibytes (juce::int64 bytes)
     {
         return (DWORD) juce::jlimit<juce::int64> (0, 0xffffffff, (bytes + 1023) / 1024);
-    }
-
-    bool setWideStringValue (HKEY key, const wchar_t* name, const juce::String& text)
-    {
-        const std::wstring wide (text.toWideCharPointer());
-        return RegSetValueExW (key, name, 0, REG_SZ, reinterpret_cast<const BYTE*> (wide.c_str()),
-                               (DWORD) ((wide.size() + 1) * sizeof (wchar_t))) == ERROR_SUCCESS;
     }
 }
 
@@ -50,25 +45,25 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
 {
     HKEY key = nullptr;
 
-    if (RegCreateKeyExA (HKEY_LOCAL_MACHINE, uninstallKeyPath().toRawUTF8(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                          KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
 
     const auto folder = standaloneFolder.getFullPathName();
 
     // Every value is attempted, even after one has failed.
-    auto written = setStringValue (key, "DisplayName", Product::name());
-    written = setStringValue (key, "Publisher", Product::company()) && written;
-    written = setStringValue (key, "UninstallString", "\"" + folder + "\\" + Product::uninstallerFileName() + "\" --uninstall") && written;
-    written = setStringValue (key, "DisplayIcon", folder + "\\" + Product::applicationFileName() + ",0") && written;
-    written = setWideStringValue (key, vst3FolderValueName().toWideCharPointer(), vst3Folder.getFullPathName()) && written;
-    written = setStringValue (key, "DisplayVersion", details.version) && written;
-    written = setDwordValue (key, "EstimatedSize", kibibytes (details.installedBytes)) && written;
-    written = setWideStringValue (key, L"InstallLocation", folder) && written;
+    auto written = setStringValue (key, L"DisplayName", Product::name());
+    written = setStringValue (key, L"Publisher", Product::company()) && written;
+    written = setStringValue (key, L"UninstallString", "\"" + folder + "\\" + Product::uninstallerFileName() + "\" --uninstall") && written;
+    written = setStringValue (key, L"DisplayIcon", folder + "\\" + Product::applicationFileName() + ",0") && written;
+    written = setStringValue (key, vst3FolderValueName().toWideCharPointer(), vst3Folder.getFullPathName()) && written;
+    written = setStringValue (key, L"DisplayVersion", details.version) && written;
+    written = setDwordValue (key, L"EstimatedSize", kibibytes (details.installedBytes)) && written;
+    written = setStringValue (key, L"InstallLocation", folder) && written;
 
     // There is nothing to modify or repair: a new install replaces the product.
-    written = setDwordValue (key, "NoModify", 1) && written;
-    written = setDwordValue (key, "NoRepair", 1) && written;
+    written = setDwordValue (key, L"NoModify", 1) && written;
+    written = setDwordValue (key, L"NoRepair", 1) && written;
 
     RegCloseKey (key);
     return written;
@@ -81,7 +76,7 @@ juce::File uninstallEntryFile()
 
 bool removeUninstallEntry()
 {
-    const auto result = RegDeleteKeyA (HKEY_LOCAL_MACHINE, uninstallKeyPath().toRawUTF8());
+    const auto result = RegDeleteKeyW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer());
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
