@@ -14,21 +14,34 @@ import support
 
 PANEL = 1  # the panel's offset inside the window
 ACTION_BUTTON = (PANEL + 300, PANEL + 250)
-UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\OrvanePluvex"
+
+
+class Product:
+    """The names of one product, as an installer configured with its identity derives them."""
+
+    def __init__(self, name, company, version, key, stem):
+        self.name, self.company, self.version, self.key, self.stem = name, company, version, key, stem
+        self.uninstall_key = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall" + "\\" + key
+
+
+DEFAULT_PRODUCT = Product("Orvane Pluvex", "Orvane Audio Systems", "1.0.0", "OrvanePluvex", "orvane-pluvex")
+UNINSTALL_KEY = DEFAULT_PRODUCT.uninstall_key
 
 
 class LinuxPlaces:
-    def __init__(self, launcher):
+    def __init__(self, launcher, product=DEFAULT_PRODUCT):
         home = launcher.environment["HOME"]
         data = launcher.environment["XDG_DATA_HOME"]
+        name = product.name
         self.vst3 = os.path.join(home, ".vst3")
-        self.plugin = os.path.join(self.vst3, "Orvane Pluvex.vst3", "Contents", "x86_64-linux", "Orvane Pluvex.so")
-        self.standalone = os.path.join(data, "Orvane Audio Systems", "Orvane Pluvex")
-        self.application = os.path.join(self.standalone, "Orvane Pluvex")
-        self.uninstaller = os.path.join(self.standalone, "Uninstall Orvane Pluvex")
-        self.shortcuts = [os.path.join(home, "Desktop", "Orvane Pluvex.desktop"),
-                          os.path.join(data, "applications", "Orvane Audio Systems", "Orvane Pluvex.desktop")]
-        self.entry = os.path.join(data, "applications", "orvane-pluvex-uninstall.desktop")
+        self.plugin = os.path.join(self.vst3, name + ".vst3", "Contents", "x86_64-linux", name + ".so")
+        self.company = os.path.join(data, product.company)
+        self.standalone = os.path.join(self.company, name)
+        self.application = os.path.join(self.standalone, name)
+        self.uninstaller = os.path.join(self.standalone, "Uninstall " + name)
+        self.menu_folder = os.path.join(data, "applications", product.company)
+        self.shortcuts = [os.path.join(home, "Desktop", name + ".desktop"), os.path.join(self.menu_folder, name + ".desktop")]
+        self.entry = os.path.join(data, "applications", product.stem + "-uninstall.desktop")
         self.launcher = launcher
 
     def is_registered(self):
@@ -39,26 +52,30 @@ class LinuxPlaces:
 
 
 class WindowsPlaces:
-    def __init__(self, launcher):
+    def __init__(self, launcher, product=DEFAULT_PRODUCT):
         prefix = launcher.prefix
+        name = product.name
+        self.product = product
         self.vst3 = prefix.unix_path(r"C:\Program Files\Common Files\VST3")
-        self.plugin = os.path.join(self.vst3, "Orvane Pluvex.vst3")
-        self.standalone = prefix.unix_path(r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex")
-        self.application = os.path.join(self.standalone, "Orvane Pluvex.exe")
-        self.uninstaller = os.path.join(self.standalone, "Uninstall Orvane Pluvex.exe")
+        self.plugin = os.path.join(self.vst3, name + ".vst3")
+        self.standalone_path = "C:\\Program Files\\" + product.company + "\\" + name
+        self.company = prefix.unix_path("C:\\Program Files\\" + product.company)
+        self.standalone = prefix.unix_path(self.standalone_path)
+        self.application = os.path.join(self.standalone, name + ".exe")
+        self.uninstaller = os.path.join(self.standalone, "Uninstall " + name + ".exe")
         users = prefix.drive_c("users")
-        user = [name for name in os.listdir(users) if name.lower() not in ("public", "default")][0]
-        self.shortcuts = [os.path.join(users, user, "Desktop", "Orvane Pluvex.lnk"),
-                          os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
-                                       "Programs", "Orvane Audio Systems", "Orvane Pluvex.lnk")]
+        user = [entry for entry in os.listdir(users) if entry.lower() not in ("public", "default")][0]
+        self.menu_folder = os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                                        "Programs", product.company)
+        self.shortcuts = [os.path.join(users, user, "Desktop", name + ".lnk"), os.path.join(self.menu_folder, name + ".lnk")]
         self.launcher = launcher
 
     def is_registered(self):
-        return self.launcher.prefix.run(["reg", "query", UNINSTALL_KEY], capture_output=True).returncode == 0
+        return self.launcher.prefix.run(["reg", "query", self.product.uninstall_key], capture_output=True).returncode == 0
 
     def registry_values(self):
         """Each value of the entry as (type, text), the way `reg query` prints it."""
-        output = self.launcher.prefix.run(["reg", "query", UNINSTALL_KEY], capture_output=True, text=True).stdout
+        output = self.launcher.prefix.run(["reg", "query", self.product.uninstall_key], capture_output=True, text=True).stdout
         values = {}
         for line in output.splitlines():
             parts = line.strip().split(None, 2)
@@ -67,8 +84,7 @@ class WindowsPlaces:
         return values
 
     def start_uninstaller(self):
-        return self.launcher.prefix.start([r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex\Uninstall Orvane Pluvex.exe",
-                                           "--uninstall"])
+        return self.launcher.prefix.start([self.standalone_path + "\\Uninstall " + self.product.name + ".exe", "--uninstall"])
 
 
 def bright_pixels(display, window, area):
@@ -144,13 +160,15 @@ class EndToEnd(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(places.vst3, "Orvane Pluvex.vst3")))
         self.assertTrue(os.path.isfile(places.uninstaller), "the uninstaller stays until Finish")
 
-        # Finish removes the emptied installation folder once the uninstaller has ended; its parent stays.
+        # Finish removes the emptied installation folder once the uninstaller has ended, and the
+        # company's folders that hold nothing else.
         support.click(display, window, *ACTION_BUTTON)
         self.assertEqual(support.wait_for_exit(uninstaller, 20), 0)
         finished = time.monotonic()
         self.wait_for(lambda: not os.path.exists(places.standalone), "the installation folder to go", 3)
         self.assertLess(time.monotonic() - finished, 3.5)
-        self.assertTrue(os.path.isdir(os.path.dirname(places.standalone)))
+        self.wait_for(lambda: not os.path.exists(places.company), "the company's emptied folder to go", 3)
+        self.assertFalse(os.path.exists(places.menu_folder))
         self.assertEqual([f for f in os.listdir(places.vst3) if "Orvane" in f], [])
 
     def check_windows_entry_and_shortcuts(self):

@@ -42,8 +42,10 @@ bool runsAsOwnerOfHome()
 
 void applyWindowIcon (juce::DocumentWindow& window)
 {
-    // Each program carries its product's icon; Windows takes it from the executable's icon groups.
-    window.setIcon (juce::ImageCache::getFromMemory (InstallerResources::icon48_png, InstallerResources::icon48_pngSize));
+    // Each program carries its product's icon. It goes to the system's window: the window's own
+    // icon (DocumentWindow::setIcon) only shows in JUCE's title bar, which this window hides.
+    if (auto* peer = window.getPeer())
+        peer->setIcon (juce::ImageCache::getFromMemory (InstallerResources::icon48_png, InstallerResources::icon48_pngSize));
 }
 
 std::unique_ptr<juce::Timer> createRepaintPump()

@@ -1,0 +1,102 @@
+/*
+    Draws texts the way the installer's panel draws its title, its main button and its launch
+    toggle, so that a system test can tell which text the real window shows: each picture is
+    the size of the control's place in the panel, drawn on black.
+
+        text_probe <folder> <kind> <text> [<kind> <text>...]
+
+    kind is "title", "button" or "toggle". Writes <folder>/0.pgm, 1.pgm, ... in that order, as
+    binary grey-scale PGM holding each pixel's lowest channel: how white it is.
+*/
+
+#include <panel/InstallerComponent.h>
+#include <panel/LegacyFont.h>
+
+#include <iostream>
+
+namespace
+{
+    juce::Image drawTitle (const juce::String& text)
+    {
+        juce::Image image (juce::Image::RGB, 600, 60, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (makeLegacyFont (28.0f, juce::Font::bold));
+        g.drawText (text, image.getBounds(), juce::Justification::centred, true);
+        return image;
+    }
+
+    juce::Image drawControl (juce::Button& control, int width, int height)
+    {
+        juce::Image image (juce::Image::RGB, width, height, true);
+        juce::Graphics g (image);
+        control.setSize (width, height);
+        control.paintEntireComponent (g, false);
+        return image;
+    }
+
+    bool writeWhiteness (const juce::Image& image, const juce::File& file)
+    {
+        juce::MemoryOutputStream pgm;
+        pgm << "P5\n" << image.getWidth() << " " << image.getHeight() << "\n255\n";
+
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                pgm.writeByte ((char) juce::jmin (pixel.getRed(), pixel.getGreen(), pixel.getBlue()));
+            }
+        }
+
+        return file.replaceWithData (pgm.getData(), pgm.getDataSize());
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    if (argc < 4 || argc % 2 != 0)
+    {
+        std::cerr << "usage: text_probe <folder> <kind> <text> [<kind> <text>...]\n";
+        return 2;
+    }
+
+    // The panel puts the colours of its controls on the shared look-and-feel, as in the installer.
+    const InstallerComponent panel { false, BackgroundPicture {} };
+    const juce::File folder (juce::String::fromUTF8 (argv[1]));
+
+    for (int i = 2; i < argc; i += 2)
+    {
+        const juce::String kind (argv[i]);
+        const auto text = juce::String::fromUTF8 (argv[i + 1]);
+        juce::Image image;
+
+        if (kind == "title")
+        {
+            image = drawTitle (text);
+        }
+        else if (kind == "button")
+        {
+            juce::TextButton button (text);
+            image = drawControl (button, 200, 40);
+        }
+        else if (kind == "toggle")
+        {
+            juce::ToggleButton toggle (text);
+            toggle.setToggleState (true, juce::dontSendNotification);
+            image = drawControl (toggle, 250, 30);
+        }
+        else
+        {
+            std::cerr << "text_probe: unknown kind " << kind << "\n";
+            return 2;
+        }
+
+        if (! writeWhiteness (image, folder.getChildFile (juce::String (i / 2 - 1) + ".pgm")))
+            return 1;
+    }
+
+    return 0;
+}
