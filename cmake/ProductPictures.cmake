@@ -12,9 +12,10 @@ set(ORVANE_BACKGROUND "" CACHE FILEPATH
     "The panel's background: a JPEG or PNG of 600 x 300 pixels. Empty: resources/installer_bg.png")
 
 # The pictures' file names are also their resources' names in the programs.
-set(productPicturesDefaultIconGroups "${PROJECT_SOURCE_DIR}/resources/icons/installer.ico")
-set(productPicturesDefaultWindowIcon "${PROJECT_SOURCE_DIR}/resources/icons/icon-48.png")
-set(productPicturesDefaultBackground "${PROJECT_SOURCE_DIR}/resources/installer_bg.png")
+get_filename_component(productPicturesResources "${CMAKE_CURRENT_LIST_DIR}/../resources" ABSOLUTE)
+set(productPicturesDefaultIconGroups "${productPicturesResources}/icons/installer.ico")
+set(productPicturesDefaultWindowIcon "${productPicturesResources}/icons/icon-48.png")
+set(productPicturesDefaultBackground "${productPicturesResources}/installer_bg.png")
 
 function(orvane_picture_error variable file problem)
     message(FATAL_ERROR "${variable}=\"${file}\": ${problem}")

@@ -54,6 +54,26 @@ TEST_F (CleanUp, TheInstalledUninstallerAndItsFolderGoSoonAfterItEndsEvenStarted
     EXPECT_TRUE (downloadedInstaller.existsAsFile());
 }
 
+TEST_F (CleanUp, TheCompanysFolderGoesWithTheLastOfItsProducts)
+{
+    // The default place, in the company's folder that the install makes around it.
+    places.standaloneFolder = InstallPlaces::defaultStandaloneFolder();
+    const auto company = places.standaloneFolder.getParentDirectory();
+    const auto otherProduct = company.getChildFile ("Another Product").getChildFile ("Another Product" + executableSuffix());
+    ASSERT_TRUE (otherProduct.create());
+
+    installThroughTheRunner();
+    EXPECT_EQ (runRunner (uninstallerFile(), "uninstall finish-uninstall"), 0);
+    EXPECT_TRUE (waitFor ([this] { return ! places.standaloneFolder.exists(); }, 5000));
+    juce::Thread::sleep (1500);
+    EXPECT_TRUE (otherProduct.existsAsFile()) << "the company's other product keeps its folder";
+
+    ASSERT_TRUE (otherProduct.getParentDirectory().deleteRecursively());
+    installThroughTheRunner();
+    EXPECT_EQ (runRunner (uninstallerFile(), "uninstall finish-uninstall"), 0);
+    EXPECT_TRUE (waitFor ([&company] { return ! company.exists(); }, 5000)) << "nothing else keeps it";
+}
+
 TEST_F (CleanUp, APresetInTheInstallationFolderSurvivesUninstallAndFinish)
 {
     installThroughTheRunner();

@@ -134,6 +134,23 @@ TEST (PanelPainting, TilesThePictureAtFifteenPercentUnderTheDarkOverlay)
     expectNear (image.getPixelAt (15 * 39 + 3, 95), red, "last column of tiles");
 }
 
+TEST (PanelPainting, DrawsAPictureOfThePanelsSizeAsItIsWithoutTheOverlay)
+{
+    // A vendor's picture made for the panel: two colours, and a transparent corner.
+    juce::Image madeForThePanel (juce::Image::ARGB, 600, 300, true);
+    madeForThePanel.clear (madeForThePanel.getBounds(), juce::Colour (0xff203040));
+    madeForThePanel.clear ({ 300, 0, 300, 150 }, juce::Colour (0xffc06020));
+    madeForThePanel.clear ({ 0, 200, 100, 100 });
+    const auto picture = EncodedPicture::encode (madeForThePanel, juce::PNGImageFormat());
+    const auto image = paintPanel (false, picture.get());
+
+    expectNear (image.getPixelAt (450, 120), juce::Colour (0xffc06020), "top right, as drawn");
+    expectNear (image.getPixelAt (590, 140), juce::Colour (0xffc06020), "not tiled: one copy fills the panel");
+    expectNear (image.getPixelAt (300, 290), juce::Colour (0xff203040), "bottom, as drawn");
+    expectNear (image.getPixelAt (50, 250), juce::Colour (0xff1e1e1e), "the plain background where it is transparent");
+    EXPECT_FALSE (whiteTitleBounds (image).isEmpty()) << "the title is drawn over it";
+}
+
 TEST (PanelPainting, DecodesAJpegPictureByItsBytes)
 {
     juce::Image solid (juce::Image::RGB, 64, 64, true);

@@ -1,6 +1,10 @@
-"""A vendor's own plug-in and application going into the installer through
-ORVANE_PLUGIN_FILE and ORVANE_STANDALONE_FILE: the checks' messages, and a bundle folder and
-an application folder built into an installer that installs and removes them."""
+"""A vendor's own product going into the installer: the configure-time checks of its
+identity (ORVANE_PRODUCT_NAME, ORVANE_COMPANY_NAME), its pictures (ORVANE_ICON,
+ORVANE_BACKGROUND) and its files (ORVANE_PLUGIN_FILE, ORVANE_STANDALONE_FILE), each with the
+message that names the option; and the archives that a vendor's bundle folder and application
+folder become, in the second product that tests/variants builds (test_second_product.py
+installs and removes those trees).
+"""
 
 import os
 import shutil
@@ -13,8 +17,9 @@ import support
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WINDOWS = support.build_path("INSTALLER_BUILD") == "windows"
-APPLICATION = "Orvane Pluvex.exe" if WINDOWS else "Orvane Pluvex"
-BUNDLE_BINARY = "Contents/x86_64-win/Orvane Pluvex.vst3" if WINDOWS else "Contents/x86_64-linux/Orvane Pluvex.so"
+EXE = ".exe" if WINDOWS else ""
+BINARY_FOLDER = "Contents/x86_64-win" if WINDOWS else "Contents/x86_64-linux"
+BINARY_SUFFIX = ".vst3" if WINDOWS else ".so"
 
 
 def write(path, content=b"", mode=0o644):
@@ -24,113 +29,181 @@ def write(path, content=b"", mode=0o644):
     os.chmod(path, mode)
 
 
-def tree(folder):
-    found = {}
-    for current, folders, files in os.walk(folder):
-        for name in folders:
-            found[os.path.relpath(os.path.join(current, name), folder)] = None
-        for name in files:
-            with open(os.path.join(current, name), "rb") as f:
-                found[os.path.relpath(os.path.join(current, name), folder)] = f.read()
-    return found
+def bundle_binary(name):
+    return f"{BINARY_FOLDER}/{name}{BINARY_SUFFIX}"
 
 
 class VendorInputs(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="vendor-", dir=support.build_path("VENDOR_SCRATCH"))
         self.addCleanup(shutil.rmtree, self.scratch, True)
-        # The vendor's bundle keeps its own folder name; the installer names it after the product.
-        self.bundle = os.path.join(self.scratch, "vendor build", "Pluvex Release.vst3")
-        write(os.path.join(self.bundle, BUNDLE_BINARY), os.urandom(20000) + bytes(30000), 0o755)
-        write(os.path.join(self.bundle, "Contents", "Resources", "moduleinfo.json"), b'{ "Name": "Orvane Pluvex" }')
-        os.makedirs(os.path.join(self.bundle, "Contents", "Resources", "presets"))
+        self.bundle = self.make_bundle("Orvane Pluvex.vst3", "Orvane Pluvex")
         self.application = os.path.join(self.scratch, "vendor build", "application")
-        write(os.path.join(self.application, APPLICATION), os.urandom(30000), 0o755)
-        write(os.path.join(self.application, "data", "impulse.wav"), bytes(range(256)) * 100)
+        write(os.path.join(self.application, "Orvane Pluvex" + EXE), os.urandom(3000), 0o755)
+        write(os.path.join(self.application, "data", "impulse.wav"), bytes(range(256)) * 10)
 
-    def configure_checks(self, plugin="", standalone=""):
-        return subprocess.run(["cmake", "-S", os.path.join(ROOT, "tests", "system", "vendor_inputs"),
-                               "-B", os.path.join(self.scratch, "checks"), f"-DWIN32={'ON' if WINDOWS else 'OFF'}",
-                               f"-DORVANE_PLUGIN_FILE={plugin}", f"-DORVANE_STANDALONE_FILE={standalone}"],
+    def make_bundle(self, folder_name, binary_name):
+        bundle = os.path.join(self.scratch, "vendor build", folder_name)
+        write(os.path.join(bundle, bundle_binary(binary_name)), os.urandom(2000), 0o755)
+        write(os.path.join(bundle, "Contents", "Resources", "moduleinfo.json"), b'{ "Name": "x" }')
+        return bundle
+
+    def make_picture(self, name, *arguments):
+        path = os.path.join(self.scratch, "pictures", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["convert", *arguments, path], check=True, timeout=60)
+        return path
+
+    def configure_checks(self, **options):
+        """Configures only the checks (tests/system/vendor_inputs) with ORVANE_<option> values,
+        given through a cache script: a -D value loses its trailing spaces on the way."""
+        build = tempfile.mkdtemp(prefix="checks-", dir=self.scratch)
+        script = os.path.join(build, "options.cmake")
+        with open(script, "w", encoding="utf-8") as f:
+            for name, value in options.items():
+                quoted = value.replace("\\", "\\\\").replace('"', '\\"').replace("$", "\\$")
+                f.write(f'set(ORVANE_{name.upper()} "{quoted}" CACHE STRING "")\n')
+        return subprocess.run(["cmake", "-C", script, "-S", os.path.join(ROOT, "tests", "system", "vendor_inputs"),
+                               "-B", build, f"-DWIN32={'ON' if WINDOWS else 'OFF'}"],
                               capture_output=True, text=True, timeout=120)
 
-    def test_wrong_inputs_stop_the_build_and_say_what_is_wrong(self):
+    def assert_stops(self, result, variable, *reasons):
+        message = " ".join(result.stderr.split())
+        self.assertNotEqual(result.returncode, 0, result.stdout)
+        self.assertIn(f"{variable}=", message)
+        for reason in reasons:
+            self.assertIn(reason, message)
+
+    # --------------------------------------------------------------------------------------
+    def test_wrong_files_stop_the_build_and_say_what_is_wrong(self):
         not_a_bundle = os.path.join(self.scratch, "plugin folder")
         os.makedirs(not_a_bundle)
-        wrong_binary = os.path.join(self.scratch, "Other.vst3")
-        write(os.path.join(wrong_binary, BUNDLE_BINARY.replace("Orvane Pluvex", "Other")), b"x")
+        bundle_of_another_name = self.make_bundle("Pluvex Release.vst3", "Orvane Pluvex")
+        binary_of_another_name = os.path.join(self.scratch, "elsewhere", "Orvane Pluvex.vst3")
+        write(os.path.join(binary_of_another_name, bundle_binary("Pluvex")), b"x")
+        file_of_another_name = os.path.join(self.scratch, "Pluvex.vst3")
+        write(file_of_another_name, b"x")
+        application_of_another_name = os.path.join(self.scratch, "Pluvex Standalone" + EXE)
+        write(application_of_another_name, b"x", 0o755)
+
         cases = [
-            ("missing plug-in", {"plugin": os.path.join(self.scratch, "nothing.vst3")}, "ORVANE_PLUGIN_FILE", "no such file"),
-            ("relative path", {"plugin": "Plugin.vst3"}, "ORVANE_PLUGIN_FILE", "absolute path"),
-            ("folder not a bundle", {"plugin": not_a_bundle}, "ORVANE_PLUGIN_FILE", "named \"<something>.vst3\""),
-            ("binary of another name", {"plugin": wrong_binary}, "ORVANE_PLUGIN_FILE", f"lacks \"{BUNDLE_BINARY}\""),
-            ("application folder without it", {"standalone": self.bundle}, "ORVANE_STANDALONE_FILE",
-             f"hold the application as \"{APPLICATION}\""),
+            ("missing plug-in", {"plugin_file": os.path.join(self.scratch, "nothing.vst3")}, "ORVANE_PLUGIN_FILE", ["no such file"]),
+            ("relative path", {"plugin_file": "Plugin.vst3"}, "ORVANE_PLUGIN_FILE", ["absolute path"]),
+            ("folder not a bundle", {"plugin_file": not_a_bundle}, "ORVANE_PLUGIN_FILE", ["named \"<something>.vst3\""]),
+            ("bundle of another name", {"plugin_file": bundle_of_another_name}, "ORVANE_PLUGIN_FILE",
+             ["\"Pluvex Release.vst3\"", "installs \"Orvane Pluvex.vst3\""]),
+            ("binary of another name", {"plugin_file": binary_of_another_name}, "ORVANE_PLUGIN_FILE",
+             [f"lacks \"{bundle_binary('Orvane Pluvex')}\"", f"holds \"{bundle_binary('Pluvex')}\""]),
+            ("single file of another name", {"plugin_file": file_of_another_name}, "ORVANE_PLUGIN_FILE",
+             ["\"Pluvex.vst3\"", "installs \"Orvane Pluvex.vst3\""]),
+            ("application of another name", {"standalone_file": application_of_another_name}, "ORVANE_STANDALONE_FILE",
+             [f"\"Pluvex Standalone{EXE}\"", f"installs \"Orvane Pluvex{EXE}\""]),
+            ("application folder without it", {"standalone_file": os.path.dirname(application_of_another_name)},
+             "ORVANE_STANDALONE_FILE", [f"hold the application as \"Orvane Pluvex{EXE}\"", f"\"Pluvex Standalone{EXE}\""]),
+            ("another product with the demo's files", {"product_name": "Acme Tremolo"}, "ORVANE_PRODUCT_NAME",
+             ["\"Orvane Pluvex\" of payload/", "ORVANE_PLUGIN_FILE"]),
+        ]
+        for label, options, variable, reasons in cases:
+            with self.subTest(label):
+                self.assert_stops(self.configure_checks(**options), variable, *reasons)
+
+        result = self.configure_checks(plugin_file=self.bundle, standalone_file=self.application)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # Every file of a folder input is a dependency, so a changed file packs it again.
+        self.assertIn(os.path.join(self.bundle, bundle_binary("Orvane Pluvex")), result.stdout)
+        self.assertIn(os.path.join(self.application, "data", "impulse.wav"), result.stdout)
+
+        # Another product's files go in under their own names.
+        acme_bundle = self.make_bundle("Acme Tremolo.vst3", "Acme Tremolo")
+        acme_application = os.path.join(self.scratch, "Acme Tremolo" + EXE)
+        write(acme_application, b"x", 0o755)
+        result = self.configure_checks(product_name="Acme Tremolo", plugin_file=acme_bundle, standalone_file=acme_application)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_names_that_cannot_name_files_and_keys_stop_the_build(self):
+        holds, ends = "cannot hold", "begin or end with a space or a dot"
+        cases = [
+            ("empty", "", "cannot be empty"),
+            ("a slash", "Acme/Tremolo", holds),
+            ("a backslash", "Acme\\Tremolo", holds),
+            ("a colon", "Acme: Tremolo", holds),
+            ("a quote", 'The "Tremolo"', holds),
+            ("a star", "Tremolo*", holds),
+            ("a question mark", "Tremolo?", holds),
+            ("angle brackets", "<Tremolo>", holds),
+            ("a bar", "Acme|Tremolo", holds),
+            ("a tab", "Acme\tTremolo", holds),
+            ("a leading space", " Tremolo", ends),
+            ("a trailing space", "Tremolo ", ends),
+            ("a trailing dot", "Tremolo Inc.", ends),
+            ("a leading dot", ".Tremolo", ends),
+            ("a device's name", "CON", "reserves this name"),
+            ("a device's name with an extension", "lpt1.vst", "reserves this name"),
+            ("65 characters", "T" * 65, "at most 64 characters; this one has 65"),
+        ]
+        for variable in ("product_name", "company_name"):
+            for label, name, reason in cases:
+                with self.subTest(f"{variable}: {label}"):
+                    self.assert_stops(self.configure_checks(**{variable: name}), f"ORVANE_{variable.upper()}", reason)
+
+        # 64 letters are fine however many bytes they take, and so is any alphabet.
+        for name in ("\u00c4" * 64, "Tr\u00e9molo \u97f3 & Co (Pro) 100%"):
+            with self.subTest(name):
+                result = self.configure_checks(company_name=name)
+                self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_pictures_that_the_programs_cannot_carry_stop_the_build(self):
+        icon = self.make_picture("icon.png", "-size", "256x256", "xc:none", "-fill", "orange", "-draw", "circle 128,128 128,20")
+        background = self.make_picture("background.jpg", "-size", "600x300", "gradient:navy-black")
+        cases = [
+            ("icon missing", {"icon": os.path.join(self.scratch, "nothing.png")}, "ORVANE_ICON", "no such file"),
+            ("icon relative", {"icon": "icon.png"}, "ORVANE_ICON", "absolute path"),
+            ("icon not a PNG", {"icon": self.make_picture("icon.jpg", "-size", "256x256", "xc:orange")}, "ORVANE_ICON", "must be a PNG"),
+            ("icon too small", {"icon": self.make_picture("small.png", "-size", "255x255", "xc:orange")}, "ORVANE_ICON", "255 x 255"),
+            ("icon not square", {"icon": self.make_picture("wide.png", "-size", "512x256", "xc:orange")}, "ORVANE_ICON", "512 x 256"),
+            ("background of another size", {"background": self.make_picture("big.png", "-size", "601x300", "xc:navy")},
+             "ORVANE_BACKGROUND", "601 x 300"),
+            ("background not a picture", {"background": os.path.join(ROOT, "README.md")}, "ORVANE_BACKGROUND", "not a picture"),
+            ("background in CMYK", {"background": self.make_picture("cmyk.jpg", "-size", "600x300", "xc:navy", "-colorspace", "CMYK")},
+             "ORVANE_BACKGROUND", "in CMYK"),
+            ("background a GIF", {"background": self.make_picture("picture.gif", "-size", "600x300", "xc:navy")},
+             "ORVANE_BACKGROUND", "a JPEG or a PNG"),
         ]
         for label, options, variable, reason in cases:
             with self.subTest(label):
-                result = self.configure_checks(**options)
-                message = " ".join(result.stderr.split())
-                self.assertNotEqual(result.returncode, 0)
-                self.assertIn(variable, message)
-                self.assertIn(reason, message)
+                self.assert_stops(self.configure_checks(**options), variable, reason)
 
-        result = self.configure_checks(self.bundle, self.application)
+        result = self.configure_checks(icon=icon, background=background)
         self.assertEqual(result.returncode, 0, result.stderr)
-        # Every file of a folder input is a dependency, so a changed file packs it again.
-        self.assertIn(os.path.join(self.bundle, BUNDLE_BINARY), result.stdout)
-        self.assertIn(os.path.join(self.application, "data", "impulse.wav"), result.stdout)
 
-    def test_an_installer_built_from_vendor_folders_installs_and_removes_their_trees(self):
-        build = os.path.join(self.scratch, "build")
-        toolchain = support.build_path("EMBEDDING_TOOLCHAIN") if WINDOWS else ""
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        f"-DORVANE_PLUGIN_FILE={self.bundle}", f"-DORVANE_STANDALONE_FILE={self.application}"]
-                       + ([f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"] if toolchain else []),
-                       check=True, capture_output=True, timeout=600)
-        subprocess.run(["cmake", "--build", build, "--target", "install_runner", "--", "-j2"],
-                       check=True, capture_output=True, timeout=1800)
+    def test_the_configure_line_stops_on_a_bad_name_and_a_bundle_of_another_name(self):
+        toolchain = support.build_path("TOOLCHAIN_FILE") if WINDOWS else ""
+        bundle_of_another_name = self.make_bundle("Pluvex Release.vst3", "Orvane Pluvex")
+        cases = [
+            ({"PRODUCT_NAME": "Acme/Tremolo"}, "ORVANE_PRODUCT_NAME", "cannot hold"),
+            ({"PLUGIN_FILE": bundle_of_another_name, "STANDALONE_FILE": self.application}, "ORVANE_PLUGIN_FILE",
+             "\"Pluvex Release.vst3\""),
+        ]
+        for options, variable, reason in cases:
+            with self.subTest(variable):
+                result = subprocess.run(["cmake", "-S", ROOT, "-B", tempfile.mkdtemp(prefix="build-", dir=self.scratch),
+                                         "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"]
+                                        + ([f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"] if toolchain else [])
+                                        + [f"-DORVANE_{name}={value}" for name, value in options.items()],
+                                        capture_output=True, text=True, timeout=300)
+                self.assert_stops(result, variable, reason)
 
-        with zipfile.ZipFile(os.path.join(build, "installers", "OrvanePluvexInstaller", "payloads", "OrvanePluvex_Payload.zip")) as z:
+    def test_vendor_folders_are_packed_as_trees_under_their_own_names(self):
+        payloads = os.path.join(support.build_path("SECOND_PICTURES"), "..", "payloads")
+        binary = bundle_binary("Acme Tremolo")
+
+        with zipfile.ZipFile(os.path.join(payloads, "OrvanePluvex_Payload.zip")) as z:
             self.assertEqual(z.namelist(), [
-                "Orvane Pluvex.vst3/", "Orvane Pluvex.vst3/Contents/", "Orvane Pluvex.vst3/Contents/Resources/",
-                "Orvane Pluvex.vst3/Contents/Resources/moduleinfo.json", "Orvane Pluvex.vst3/Contents/Resources/presets/",
-                "Orvane Pluvex.vst3/" + os.path.dirname(BUNDLE_BINARY) + "/", "Orvane Pluvex.vst3/" + BUNDLE_BINARY])
-        with zipfile.ZipFile(os.path.join(build, "installers", "OrvanePluvexInstaller", "payloads", "OrvanePluvex_Standalone_Payload.zip")) as z:
-            self.assertEqual(z.namelist(), [APPLICATION, "data/", "data/impulse.wav"])
-
-        places = self.install_places()
-        self.run_runner(build, "install", places)
-        self.assertEqual(tree(os.path.join(places["RUNNER_VST3"], "Orvane Pluvex.vst3")), tree(self.bundle))
-        installed = tree(places["RUNNER_STANDALONE"])
-        uninstaller = "Uninstall " + APPLICATION
-        self.assertIn(uninstaller, installed)
-        del installed[uninstaller]
-        self.assertEqual(installed, tree(self.application))
-
-        self.run_runner(build, "uninstall", places)
-        self.assertEqual(os.listdir(places["RUNNER_VST3"]), [])
-
-    def install_places(self):
-        base = os.path.join(self.scratch, "installed")
-        places = {"RUNNER_VST3": os.path.join(base, "VST3"), "RUNNER_STANDALONE": os.path.join(base, "Orvane Pluvex"),
-                  "RUNNER_DESKTOP": os.path.join(base, "Desktop"), "RUNNER_START_MENU": os.path.join(base, "Menu")}
-        os.makedirs(places["RUNNER_DESKTOP"])
-        return places
-
-    def run_runner(self, build, procedure, places):
-        runner = os.path.join(build, "tests", "install_runner")
-        environment = dict(os.environ, RUNNER_PROCEDURE=procedure, HOME=os.path.join(self.scratch, "home"),
-                           XDG_DATA_HOME=os.path.join(self.scratch, "home", "data"))
-        if WINDOWS:
-            # Wine maps the Unix root to drive Z:.
-            environment.update({k: "Z:" + v.replace("/", "\\") for k, v in places.items()})
-            command = [os.path.join(ROOT, "tests", "support", "wine-run"), runner + ".exe"]
-        else:
-            environment.update(places)
-            command = [runner]
-        result = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=600)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                "Acme Tremolo.vst3/", "Acme Tremolo.vst3/Contents/", "Acme Tremolo.vst3/Contents/Resources/",
+                "Acme Tremolo.vst3/Contents/Resources/moduleinfo.json", "Acme Tremolo.vst3/Contents/Resources/presets/",
+                "Acme Tremolo.vst3/" + os.path.dirname(binary) + "/", "Acme Tremolo.vst3/" + binary])
+        with zipfile.ZipFile(os.path.join(payloads, "OrvanePluvex_Standalone_Payload.zip")) as z:
+            self.assertEqual(z.namelist(), ["Acme Tremolo" + EXE, "data/", "data/impulse.txt"])
 
 
 if __name__ == "__main__":

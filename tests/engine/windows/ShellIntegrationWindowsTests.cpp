@@ -150,6 +150,19 @@ TEST_F (EngineFixture, UninstallEntryRecordsAnyVst3Folder)
     EXPECT_EQ (Platform::recordedVst3Folder(), folder);
 }
 
+TEST_F (EngineFixture, UninstallEntryNamesAFolderOfAnyAlphabet)
+{
+    // A company or product name may hold any letter, and so may the folder named after them.
+    const auto folder = root.getChildFile (juce::CharPointer_UTF8 ("M\xc3\xbcller \xc3\x84udio")).getChildFile (juce::CharPointer_UTF8 ("Tr\xc3\xa9molo \xe9\x9f\xb3"));
+    ASSERT_TRUE (Platform::writeUninstallEntry (folder, places.vst3Folder));
+
+    const juce::String path (keyPath);
+    wchar_t text[1024] = {};
+    DWORD size = sizeof (text) - sizeof (wchar_t);
+    ASSERT_EQ (RegGetValueW (HKEY_LOCAL_MACHINE, path.toWideCharPointer(), L"UninstallString", RRF_RT_REG_SZ, nullptr, text, &size), ERROR_SUCCESS);
+    EXPECT_EQ (juce::String (text), "\"" + folder.getChildFile (Product::uninstallerFileName()).getFullPathName() + "\" --uninstall");
+}
+
 TEST_F (EngineFixture, RemovingTheUninstallEntryDeletesTheKeyAndMayBeRepeated)
 {
     ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder));
