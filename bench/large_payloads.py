@@ -76,7 +76,7 @@ def rebuild():
     median = {k: [statistics.median(v[i] for v in figures[k]) for i in range(3)] for k in figures}
     archive = os.path.getsize(os.path.join(BUILD, "installers", "OrvanePluvexInstaller", "payloads", "OrvanePluvex_Payload.zip"))
     print(f"input {size / 2**20:.0f} MiB, archive {archive / 2**20:.0f} MiB, "
-          f"installer {os.path.getsize(os.path.join(BUILD, 'src', 'OrvanePluvexInstaller')) / 2**20:.0f} MiB")
+          f"installer {os.path.getsize(os.path.join(BUILD, 'OrvanePluvexInstaller')) / 2**20:.0f} MiB")
     print(f"rebuild (median wall / CPU s, peak MiB):  {median['rebuild'][0]:.1f} / {median['rebuild'][1]:.1f}, "
           f"{median['rebuild'][2]:.0f}")
     print(f"zip -6  (median wall / CPU s, peak MiB):  {median['zip'][0]:.1f} / {median['zip'][1]:.1f}, {median['zip'][2]:.0f}")

@@ -41,7 +41,7 @@ def install_time(env):
 
 
 def payload_bytes(folder):
-    archives = [os.path.join(folder, "payloads", name)
+    archives = [os.path.join(folder, "installers", "OrvanePluvexInstaller", "payloads", name)
                 for name in ("OrvanePluvex_Payload.zip", "OrvanePluvex_Standalone_Payload.zip")]
     return archives, sum(os.path.getsize(a) for a in archives)
 
@@ -66,7 +66,7 @@ def memory(env):
 def first_paint(env):
     print("== Start-up to the first paint under Xvfb, against a minimal JUCE window app")
     probe = os.path.join(LINUX, "bench", "bench_first_paint")
-    cases = [("installer", [support.INSTALLER_WINDOW_NAME, "301", "281", os.path.join(LINUX, "src", "OrvanePluvexInstaller")]),
+    cases = [("installer", [support.INSTALLER_WINDOW_NAME, "301", "281", os.path.join(LINUX, "OrvanePluvexInstaller")]),
              ("minimal JUCE app", ["Minimal Window", "301", "151", os.path.join(LINUX, "bench", "bench_minimal_window")])]
     medians = {}
 
@@ -84,7 +84,7 @@ def size_overhead():
     print("== Executable size overhead: stripped executable minus payloads and picture")
     picture = os.path.getsize(os.path.join(ROOT, "resources", "installer_bg.png"))
     for label, folder, name in (("Linux", LINUX, "OrvanePluvexInstaller"), ("Windows", WINDOWS, "OrvanePluvexInstaller.exe")):
-        executable = os.path.join(folder, "src", name)
+        executable = os.path.join(folder, name)
         stripped = os.path.join(tempfile.gettempdir(), "stripped-" + name)
         strip = "strip" if label == "Linux" else "x86_64-w64-mingw32-strip"
         run([strip, "-o", stripped, executable])

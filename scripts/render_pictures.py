@@ -11,8 +11,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "system"))
 import launchers  # noqa: E402
 import support  # noqa: E402
 
-BUILDS = {"linux": os.path.join(ROOT, "build", "linux", "src", "OrvanePluvexInstaller"),
-          "windows": os.path.join(ROOT, "build", "windows", "src", "OrvanePluvexInstaller.exe")}
+BUILDS = {"linux": os.path.join(ROOT, "build", "linux", "OrvanePluvexInstaller"),
+          "windows": os.path.join(ROOT, "build", "windows", "OrvanePluvexInstaller.exe")}
 ACTION_BUTTON = (301, 251)
 
 

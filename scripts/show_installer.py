@@ -16,8 +16,9 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 
 
 def installer_path(build):
-    name = "OrvanePluvexInstaller.exe" if build == "windows" else "OrvanePluvexInstaller"
-    return os.path.join(ROOT, "build", build, "src", name)
+    """The installer of the configured product, as the build itself names it."""
+    with open(os.path.join(ROOT, "build", build, "reproducible-outputs.txt"), encoding="utf-8") as f:
+        return next(line.split("=", 1)[1].strip() for line in f if line.startswith("installer="))
 
 
 def start(build, args, display):
