@@ -20,6 +20,17 @@ namespace
     juce::String productVersionKey()    { return privateKey ("Version"); }
     juce::String installedSizeKey()     { return privateKey ("InstalledKiB"); }
 
+    juce::String uninstallEntryName()   { return "Uninstall " + Product::name(); }
+
+    /** Products whose names differ only in letter case, spaces or hyphens have one entry file:
+        it belongs to the product it names, and another neither takes it over nor removes it.
+    */
+    bool isAnotherProductsEntry()
+    {
+        const auto entry = uninstallEntryFile();
+        return entry.existsAsFile() && DesktopEntryText::readValue (entry.loadFileAsString(), "Name") != uninstallEntryName();
+    }
+
     juce::String launcherText (const juce::String& name, const juce::File& program, const juce::String& arguments)
     {
         using namespace DesktopEntryText;
@@ -51,10 +62,10 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
 {
     const auto entry = uninstallEntryFile();
 
-    if (! entry.getParentDirectory().createDirectory())
+    if (isAnotherProductsEntry() || ! entry.getParentDirectory().createDirectory())
         return false;
 
-    const auto text = launcherText ("Uninstall " + Product::name(), standaloneFolder.getChildFile (Product::uninstallerFileName()), " --uninstall")
+    const auto text = launcherText (uninstallEntryName(), standaloneFolder.getChildFile (Product::uninstallerFileName()), " --uninstall")
                     + "Comment=" + DesktopEntryText::escapeValue (Product::company()) + "\n"
                     + vst3FolderKey() + "=" + DesktopEntryText::escapeValue (vst3Folder.getFullPathName()) + "\n"
                     + productVersionKey() + "=" + DesktopEntryText::escapeValue (details.version) + "\n"
@@ -70,14 +81,16 @@ juce::File uninstallEntryFile()
 
 bool removeUninstallEntry()
 {
-    return uninstallEntryFile().deleteFile();
+    // Another product's entry is no entry of this one's.
+    return isAnotherProductsEntry() || uninstallEntryFile().deleteFile();
 }
 
 std::optional<UninstallEntryReading> readUninstallEntry()
 {
     const auto entry = uninstallEntryFile();
 
-    if (! entry.existsAsFile())
+    // Another product's entry says nothing about this one.
+    if (! entry.existsAsFile() || isAnotherProductsEntry())
         return std::nullopt;
 
     const auto text = entry.loadFileAsString();

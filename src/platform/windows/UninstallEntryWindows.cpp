@@ -33,6 +33,29 @@ namespace
         return RegSetValueExW (key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*> (&number), sizeof (number)) == ERROR_SUCCESS;
     }
 
+    /** A text value of the entry; nothing when the entry or the value is missing. */
+    std::optional<juce::String> readStringValue (const juce::String& name)
+    {
+        std::vector<wchar_t> buffer (32768);
+        DWORD size = (DWORD) ((buffer.size() - 1) * sizeof (wchar_t));
+
+        if (RegGetValueW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), name.toWideCharPointer(), RRF_RT_REG_SZ,
+                          nullptr, buffer.data(), &size) != ERROR_SUCCESS)
+            return std::nullopt;
+
+        return juce::String (buffer.data());
+    }
+
+    /** Products whose names differ only in their spaces have one key: the entry there belongs to
+        the product it names, and another neither takes it over nor removes it. Windows takes
+        names that differ only in case for one, so those name one product here too.
+    */
+    bool isAnotherProductsEntry()
+    {
+        const auto named = readStringValue ("DisplayName");
+        return named.has_value() && named->compareIgnoreCase (Product::name()) != 0;
+    }
+
     /** "Apps & features" shows EstimatedSize in KiB; a part of one counts as a whole. */
     DWORD kibibytes (juce::int64 bytes)
     {
@@ -45,8 +68,9 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
 {
     HKEY key = nullptr;
 
-    if (RegCreateKeyExW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                         KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (isAnotherProductsEntry()
+         || RegCreateKeyExW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
 
     const auto folder = standaloneFolder.getFullPathName();
@@ -76,6 +100,10 @@ juce::File uninstallEntryFile()
 
 bool removeUninstallEntry()
 {
+    // Another product's entry is no entry of this one's.
+    if (isAnotherProductsEntry())
+        return true;
+
     const auto result = RegDeleteKeyW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer());
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
@@ -84,7 +112,9 @@ std::optional<UninstallEntryReading> readUninstallEntry()
 {
     HKEY key = nullptr;
 
-    if (RegOpenKeyExW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    // Another product's entry says nothing about this one.
+    if (isAnotherProductsEntry()
+         || RegOpenKeyExW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::nullopt;
 
     const auto valueOf = [key] (const juce::String& name)

@@ -175,6 +175,25 @@ TEST_F (EngineFixture, ShortcutInAMissingFolderIsNotWritten)
     EXPECT_FALSE (link.getParentDirectory().exists());
 }
 
+TEST_F (EngineFixture, AnotherProductsEntryOfTheSameFileNameIsNeitherTakenOverNorRemoved)
+{
+    // "orvane pluvex" has the entry file of "Orvane Pluvex", and other files on Linux.
+    const juce::String theirs ("[Desktop Entry]\nType=Application\nName=Uninstall orvane pluvex\n"
+                               "Exec=\"/opt/orvane pluvex/Uninstall orvane pluvex\" --uninstall\n"
+                               "X-Orvane-Vst3Folder=/opt/orvane pluvex/vst3\n");
+    ASSERT_TRUE (uninstallEntry().getParentDirectory().createDirectory());
+    ASSERT_TRUE (uninstallEntry().replaceWithText (theirs, false, false, "\n"));
+
+    const auto outcome = install();
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.failureKind, FailureKind::registrationFailed);
+    EXPECT_EQ (Platform::recordedVst3Folder(), juce::File()) << "their folder is no record of this product's";
+
+    EXPECT_TRUE (uninstall().succeeded);
+    EXPECT_FALSE (applicationFile().exists()) << "this product's own files go";
+    EXPECT_EQ (uninstallEntry().loadFileAsString(), theirs);
+}
+
 TEST_F (EngineFixture, UninstallEntryThatCannotBeWrittenFailsTheInstall)
 {
     // A file where the applications folder should be.

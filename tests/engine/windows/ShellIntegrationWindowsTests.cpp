@@ -163,6 +163,32 @@ TEST_F (EngineFixture, UninstallEntryNamesAFolderOfAnyAlphabet)
     EXPECT_EQ (juce::String (text), "\"" + folder.getChildFile (Product::uninstallerFileName()).getFullPathName() + "\" --uninstall");
 }
 
+TEST_F (EngineFixture, AnotherProductsEntryUnderTheSameKeyIsNeitherTakenOverNorRemoved)
+{
+    // "OrvanePluvex", without the space, has the key of "Orvane Pluvex"; "ORVANE PLUVEX" names
+    // the same files on Windows, and so the same product.
+    for (const auto& [displayName, isAnotherProduct] : { std::pair<const wchar_t*, bool> { L"OrvanePluvex", true },
+                                                         { L"ORVANE PLUVEX", false } })
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ (RegCreateKeyExA (HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+        const std::wstring folder (L"C:\\Other\\VST3");
+        RegSetValueExW (key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*> (displayName), (DWORD) ((std::wcslen (displayName) + 1) * sizeof (wchar_t)));
+        RegSetValueExW (key, L"OrvaneVst3Folder", 0, REG_SZ, reinterpret_cast<const BYTE*> (folder.c_str()), (DWORD) ((folder.size() + 1) * sizeof (wchar_t)));
+        RegCloseKey (key);
+
+        EXPECT_EQ (Platform::recordedVst3Folder() == juce::File ("C:\\Other\\VST3"), ! isAnotherProduct);
+
+        const auto installed = install();
+        EXPECT_EQ (installed.succeeded, ! isAnotherProduct);
+        expectStringValue ("DisplayName", isAnotherProduct ? "OrvanePluvex" : "Orvane Pluvex");
+
+        EXPECT_TRUE (uninstall().succeeded);
+        EXPECT_EQ (keyExists(), isAnotherProduct);
+        RegDeleteKeyA (HKEY_LOCAL_MACHINE, keyPath);
+    }
+}
+
 TEST_F (EngineFixture, RemovingTheUninstallEntryDeletesTheKeyAndMayBeRepeated)
 {
     ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder));
