@@ -8,6 +8,7 @@ import contextlib
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -208,6 +209,52 @@ class Screenshot:
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])
 
+
+
+def picture_pixels(path, channels):
+    """The pixels of a picture file, row by row, 8 bits per channel ("rgb" or "rgba")."""
+    return subprocess.run(["convert", path, "-depth", "8", f"{channels}:-"], capture_output=True,
+                          check=True, timeout=30).stdout
+
+
+def window_icon(display, window):
+    """The icon that a window gives the window manager (_NET_WM_ICON): width, height and its
+    pixels as ARGB numbers, or None."""
+    from Xlib import display as xdisplay
+
+    connection = xdisplay.Display(display)
+    try:
+        target = connection.create_resource_object("window", window)
+        icon = target.get_full_property(connection.intern_atom("_NET_WM_ICON"), 0)
+    finally:
+        connection.close()
+    if icon is None:
+        return None
+    return icon.value[0], icon.value[1], [pixel & 0xFFFFFFFF for pixel in icon.value[2:2 + icon.value[0] * icon.value[1]]]
+
+
+def icon_differences(icon, path):
+    """The opaque pixels of the picture at `path` that the window's icon shows otherwise (by more
+    than one step per channel), and how many opaque pixels there are."""
+    width, height, pixels = icon
+    expected = picture_pixels(path, "rgba")
+    differ, opaque = [], 0
+    for i in range(width * height):
+        r, g, b, a = expected[4 * i:4 * i + 4]
+        if a == 255:
+            opaque += 1
+            shown = pixels[i]
+            if shown >> 24 != 255 or any(abs(((shown >> shift) & 0xFF) - c) > 1 for shift, c in ((16, r), (8, g), (0, b))):
+                differ.append(i)
+    return differ, opaque
+
+
+def ico_images(path):
+    """The images of an .ico file, as its directory lists them."""
+    with open(path, "rb") as f:
+        ico = f.read()
+    count = struct.unpack_from("<H", ico, 4)[0]
+    return [ico[offset:offset + size] for size, offset in (struct.unpack_from("<II", ico, 6 + 16 * i + 8) for i in range(count))]
 
 
 def send_close_request(display, window):

@@ -6,7 +6,6 @@ then each product uninstalled while the other stays whole.
 """
 
 import os
-import struct
 import subprocess
 import tempfile
 import unittest
@@ -32,12 +31,6 @@ def read_pgm(path):
     magic, width, height, depth, pixels = data.split(maxsplit=4)
     assert (magic, depth) == (b"P5", b"255"), path
     return int(width), int(height), pixels
-
-
-def picture_pixels(path, channels):
-    """The pixels of a picture file, row by row, 8 bits per channel ("rgb" or "rgba")."""
-    return subprocess.run(["convert", path, "-depth", "8", f"{channels}:-"], capture_output=True,
-                          check=True, timeout=30).stdout
 
 
 def tree(folder):
@@ -269,7 +262,7 @@ class SecondProduct(unittest.TestCase):
         """The picture made for the panel fills it as it is: its own pixels, in the margin under the button."""
         wx, wy, _, _ = support.window_geometry(self.display.display, window)
         shot = support.Screenshot(self.display.display)
-        picture = picture_pixels(os.path.join(self.fixtures, "background.png"), "rgb")
+        picture = support.picture_pixels(os.path.join(self.fixtures, "background.png"), "rgb")
         for x in range(20, 580, 37):
             for y in (274, 285, 297):
                 expected = tuple(picture[(y * 600 + x) * 3:(y * 600 + x) * 3 + 3])
@@ -278,23 +271,11 @@ class SecondProduct(unittest.TestCase):
 
     def check_window_icon(self, window):
         """The window's icon is the one made from the product's icon."""
-        from Xlib import display as xdisplay
-
-        connection = xdisplay.Display(self.display.display)
-        try:
-            target = connection.create_resource_object("window", window)
-            icon = target.get_full_property(connection.intern_atom("_NET_WM_ICON"), 0).value
-        finally:
-            connection.close()
-
-        self.assertEqual((icon[0], icon[1]), (48, 48))
-        expected = picture_pixels(os.path.join(self.pictures, "icon-48.png"), "rgba")
-        opaque = 0
-        for i in range(48 * 48):
-            r, g, b, a = expected[4 * i:4 * i + 4]
-            if a == 255:
-                opaque += 1
-                self.assertEqual(icon[2 + i] & 0xffffffff, 0xff000000 | r << 16 | g << 8 | b, f"icon pixel {i}")
+        icon = support.window_icon(self.display.display, window)
+        self.assertIsNotNone(icon, "the window has an icon")
+        self.assertEqual(icon[:2], (48, 48))
+        differ, opaque = support.icon_differences(icon, os.path.join(self.pictures, "icon-48.png"))
+        self.assertEqual(differ, [])
         self.assertGreater(opaque, 48 * 48 // 2)
 
     def check_version_block_and_icons(self, program):
@@ -312,10 +293,7 @@ class SecondProduct(unittest.TestCase):
         self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x20003, 0x10000))
 
         # Both groups hold the images made from the product's icon, byte for byte.
-        with open(os.path.join(self.pictures, "installer.ico"), "rb") as f:
-            ico = f.read()
-        made = [ico[offset:offset + size] for size, offset in
-                (struct.unpack_from("<II", ico, 6 + 16 * i + 8) for i in range(struct.unpack_from("<H", ico, 4)[0]))]
+        made = support.ico_images(os.path.join(self.pictures, "installer.ico"))
         icons = {}
         for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
             if kind.struct.Id == pefile.RESOURCE_TYPE["RT_ICON"]:

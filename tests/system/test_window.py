@@ -1,5 +1,6 @@
 """The real installer window of one build (INSTALLER_BUILD), on a private Xvfb display."""
 
+import os
 import unittest
 
 import launchers
@@ -59,6 +60,16 @@ class InstallerWindow(unittest.TestCase):
         self.assertTrue(any(p != FALLBACK_GREY for p in pixels), "only the plain fallback colour shows")
         self.assertGreater(len(set(pixels)), 5, "the picture's texture does not show through")
         self.assertTrue(all(max(p) < 0x30 for p in pixels), "the dark overlay is missing")
+
+    @unittest.skipIf(launchers.is_windows_build(), "Windows takes the window's icon from the program's icon groups")
+    def test_window_shows_the_products_icon(self):
+        process, window = self.start_installer()
+        icon = support.wait_until(lambda: support.window_icon(self.display.display, window), 5)
+        self.assertIsNotNone(icon, "the window has an icon")
+        self.assertEqual(icon[:2], (48, 48))
+        differ, opaque = support.icon_differences(icon, os.path.join(support.build_path("SOURCE_DIR"), "resources", "icons", "icon-48.png"))
+        self.assertEqual(differ, [])
+        self.assertGreater(opaque, 100)
 
     def test_close_request_ends_the_program_with_code_0(self):
         process, window = self.start_installer()

@@ -1,5 +1,6 @@
 """The Windows installer's executable image and resources, read back with pefile."""
 
+import os
 import struct
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -122,6 +123,10 @@ class WindowsExecutable(unittest.TestCase):
                 images[name].append(icon)
 
         self.assertEqual(images["IDI_ICON1"], images["IDI_ICON2"])
+
+        # Without a product's own icon, those of resources/icons, byte for byte.
+        icons = os.path.join(support.build_path("SOURCE_DIR"), "resources", "icons", "installer.ico")
+        self.assertEqual(images["IDI_ICON1"], support.ico_images(icons))
 
 
 if __name__ == "__main__":
