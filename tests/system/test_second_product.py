@@ -107,11 +107,16 @@ class SecondProduct(unittest.TestCase):
             self.assertGreater(expected, 0.85, f"\"{text}\" on the screen")
             self.assertLess(default, expected - 0.3, f"not \"{other}\"")
 
-    def start_window(self, process, title):
+    def start_window(self, start, title):
+        # The window of a program that just ended can linger a moment on the server.
+        gone = support.wait_until(lambda: not support.find_windows(self.display.display, title), 10)
+        self.assertTrue(gone, f"an earlier window \"{title}\" is still open")
+        process = start()
         self.addCleanup(support.stop, process)
-        window = support.wait_for_window(self.display.display, title, 60)
+        support.wait_for_window(self.display.display, title, 60)
         support.wait_until(lambda: False, 1)  # the first paint
-        return process, window
+        # Found again: JUCE 8 replaces the native window once, just after showing it.
+        return process, support.wait_for_window(self.display.display, title, 10)
 
     # --------------------------------------------------------------------------------------
     def run_silently(self, program, *args):
@@ -163,7 +168,7 @@ class SecondProduct(unittest.TestCase):
         second, first = self.second, self.first
 
         # The second product's window: its own title, texts, picture and icon.
-        installer, window = self.start_window(self.launcher.start(executable=self.second_installer),
+        installer, window = self.start_window(lambda: self.launcher.start(executable=self.second_installer),
                                               "Acme Tremolo Installer")
         self.assert_shows(window, [(TITLE_AREA, "title", "Acme Tremolo Installer", "Orvane Pluvex Installer"),
                                    (BUTTON_AREA, "button", "Install Acme Tremolo", "Install Orvane Pluvex")])
@@ -195,7 +200,7 @@ class SecondProduct(unittest.TestCase):
         # The second product's uninstaller, through its window, leaves the default whole.
         first_installed = self.state(first, DEFAULT_PRODUCT)
         # The window keeps the program's name in both modes; the panel paints the mode's title.
-        uninstaller, window = self.start_window(second.start_uninstaller(), "Acme Tremolo Installer")
+        uninstaller, window = self.start_window(second.start_uninstaller, "Acme Tremolo Installer")
         self.assert_shows(window, [(TITLE_AREA, "title", "Acme Tremolo Uninstaller", "Orvane Pluvex Uninstaller"),
                                    (BUTTON_AREA, "button", "Uninstall Acme Tremolo", "Uninstall Orvane Pluvex")])
         support.click(display, window, *ACTION_BUTTON)
