@@ -124,9 +124,11 @@ class WindowsExecutable(unittest.TestCase):
 
         self.assertEqual(images["IDI_ICON1"], images["IDI_ICON2"])
 
-        # Without a product's own icon, those of resources/icons, byte for byte.
+    def test_icons_are_those_of_resources_icons_byte_for_byte(self):
+        # Built without a product's own icon.
         icons = os.path.join(support.build_path("SOURCE_DIR"), "resources", "icons", "installer.ico")
-        self.assertEqual(images["IDI_ICON1"], support.ico_images(icons))
+        for icon_id, image in zip((1, 2, 3), support.ico_images(icons)):
+            self.assertEqual(self.resource(pefile.RESOURCE_TYPE["RT_ICON"], icon_id), image, f"icon {icon_id}")
 
 
 if __name__ == "__main__":
