@@ -64,7 +64,7 @@ class SignedBuild(unittest.TestCase):
                       "-DORVANE_SIGN_PKCS12=" + os.path.join(cls.folder, "signer.p12"),
                       "-DORVANE_STANDALONE_FILE=" + cls.presigned])
         assert result.returncode == 0, result.stdout + result.stderr
-        cls.installer = os.path.join(cls.build, "src", "OrvanePluvexInstaller.exe")
+        cls.installer = os.path.join(cls.build, "OrvanePluvexInstaller.exe")
 
     @classmethod
     def tearDownClass(cls):
