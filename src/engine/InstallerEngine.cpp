@@ -200,7 +200,8 @@ namespace
 
         for (const auto& file : files)
         {
-            if ((file.getFileName() == Platform::shortcutFileName()) == entryFiles)
+            if ((file.getFileName() == Platform::shortcutFileName()) == entryFiles
+                 || (entryFiles && Platform::isAnotherProductsEntry (file)))
                 continue;
 
             removed = Platform::deleteWithoutFollowing (file) && removed;

@@ -42,6 +42,12 @@ namespace Platform
     /** The file that holds the entry, where it is one (Linux); a default File elsewhere. */
     juce::File uninstallEntryFile();
 
+    /** Whether an entry's file holds the entry of another product, whose name differs from this
+        one's only where the file's name cannot tell (spaces, letter case): that entry is the
+        other product's, and this one neither takes it over nor removes it.
+    */
+    bool isAnotherProductsEntry (const juce::File& entryFile);
+
     /** Removes the entry again; an absent entry is no error. False if it is still there. */
     bool removeUninstallEntry();
 

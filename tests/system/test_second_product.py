@@ -232,9 +232,9 @@ class SecondProduct(unittest.TestCase):
         fixtures = os.path.join(self.fixtures, "vendor build")
         self.assertEqual(tree(os.path.join(second.vst3, "Acme Tremolo.vst3")), tree(os.path.join(fixtures, "Acme Tremolo.vst3")))
         installed = tree(second.standalone)
-        uninstaller = os.path.basename(second.uninstaller)
-        self.assertIn(uninstaller, installed)
-        del installed[uninstaller]
+        for own in (os.path.basename(second.uninstaller), "install-record.json"):
+            self.assertIn(own, installed)
+            del installed[own]
         self.assertEqual(installed, tree(os.path.join(fixtures, "application")))
 
         if self.windows:

@@ -22,15 +22,6 @@ namespace
 
     juce::String uninstallEntryName()   { return "Uninstall " + Product::name(); }
 
-    /** Products whose names differ only in letter case, spaces or hyphens have one entry file:
-        it belongs to the product it names, and another neither takes it over nor removes it.
-    */
-    bool isAnotherProductsEntry()
-    {
-        const auto entry = uninstallEntryFile();
-        return entry.existsAsFile() && DesktopEntryText::readValue (entry.loadFileAsString(), "Name") != uninstallEntryName();
-    }
-
     juce::String launcherText (const juce::String& name, const juce::File& program, const juce::String& arguments)
     {
         using namespace DesktopEntryText;
@@ -62,7 +53,7 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
 {
     const auto entry = uninstallEntryFile();
 
-    if (isAnotherProductsEntry() || ! entry.getParentDirectory().createDirectory())
+    if (isAnotherProductsEntry (entry) || ! entry.getParentDirectory().createDirectory())
         return false;
 
     const auto text = launcherText (uninstallEntryName(), standaloneFolder.getChildFile (Product::uninstallerFileName()), " --uninstall")
@@ -79,10 +70,16 @@ juce::File uninstallEntryFile()
     return XdgFolders::applications().getChildFile (Product::fileNameStem() + "-uninstall.desktop");
 }
 
+bool isAnotherProductsEntry (const juce::File& entryFile)
+{
+    // Products whose names differ only in letter case, spaces or hyphens have one entry file.
+    return entryFile.existsAsFile() && DesktopEntryText::readValue (entryFile.loadFileAsString(), "Name") != uninstallEntryName();
+}
+
 bool removeUninstallEntry()
 {
     // Another product's entry is no entry of this one's.
-    return isAnotherProductsEntry() || uninstallEntryFile().deleteFile();
+    return isAnotherProductsEntry (uninstallEntryFile()) || uninstallEntryFile().deleteFile();
 }
 
 std::optional<UninstallEntryReading> readUninstallEntry()
@@ -90,7 +87,7 @@ std::optional<UninstallEntryReading> readUninstallEntry()
     const auto entry = uninstallEntryFile();
 
     // Another product's entry says nothing about this one.
-    if (! entry.existsAsFile() || isAnotherProductsEntry())
+    if (! entry.existsAsFile() || isAnotherProductsEntry (entry))
         return std::nullopt;
 
     const auto text = entry.loadFileAsString();

@@ -50,7 +50,7 @@ namespace
         the product it names, and another neither takes it over nor removes it. Windows takes
         names that differ only in case for one, so those name one product here too.
     */
-    bool isAnotherProductsEntry()
+    bool isAnotherProductsKey()
     {
         const auto named = readStringValue ("DisplayName");
         return named.has_value() && named->compareIgnoreCase (Product::name()) != 0;
@@ -68,7 +68,7 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
 {
     HKEY key = nullptr;
 
-    if (isAnotherProductsEntry()
+    if (isAnotherProductsKey()
          || RegCreateKeyExW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                             KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
@@ -98,10 +98,16 @@ juce::File uninstallEntryFile()
     return {};
 }
 
+bool isAnotherProductsEntry (const juce::File&)
+{
+    // The entry is a key, never a file: writeUninstallEntry and removeUninstallEntry guard it.
+    return false;
+}
+
 bool removeUninstallEntry()
 {
     // Another product's entry is no entry of this one's.
-    if (isAnotherProductsEntry())
+    if (isAnotherProductsKey())
         return true;
 
     const auto result = RegDeleteKeyW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer());
@@ -113,7 +119,7 @@ std::optional<UninstallEntryReading> readUninstallEntry()
     HKEY key = nullptr;
 
     // Another product's entry says nothing about this one.
-    if (isAnotherProductsEntry()
+    if (isAnotherProductsKey()
          || RegOpenKeyExW (HKEY_LOCAL_MACHINE, uninstallKeyPath().toWideCharPointer(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::nullopt;
 
