@@ -43,10 +43,20 @@ void OrvaneInstallerApplication::initialise (const juce::String& commandLine)
     // The installed uninstaller carries no payloads: it can only uninstall.
     const auto uninstallMode = isUninstallCommandLine (commandLine) || Product::isUninstallerProgram();
     mainWindow = std::make_unique<InstallerWindow> (getApplicationName(), uninstallMode);
+
+    mainWindow->getInstallerComponent().onProcedureReturned = [this]
+    {
+        if (quitWhenProcedureReturns)
+            quit();
+    };
 }
 
 void OrvaneInstallerApplication::shutdown()
 {
+    // A quit that bypassed systemRequestedQuit (a keyboard break) still lets the procedure finish.
+    if (mainWindow != nullptr)
+        mainWindow->getInstallerComponent().waitForRunningProcedure();
+
     mainWindow = nullptr;
     repaintPump = nullptr;
     instanceLock = nullptr;
@@ -58,5 +68,10 @@ void OrvaneInstallerApplication::anotherInstanceStarted (const juce::String&)
 
 void OrvaneInstallerApplication::systemRequestedQuit()
 {
-    quit();
+    // Closing the window, the close button, the system's quit and a log-off all come here: an
+    // install or uninstall that has started is never left half done, so they wait for it.
+    if (mainWindow != nullptr && mainWindow->getInstallerComponent().isRunningProcedure())
+        quitWhenProcedureReturns = true;
+    else
+        quit();
 }

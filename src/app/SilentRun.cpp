@@ -1,5 +1,7 @@
 #include "SilentRun.h"
 
+#include "../panel/ProcedureStatus.h"
+#include "../panel/ProcedureWorker.h"
 #include "../platform/Platform.h"
 #include "../product/Product.h"
 
@@ -36,6 +38,32 @@ namespace
     {
         return options.logFile.isNotEmpty() ? Platform::openForAppending (juce::File (options.logFile), whyNot)
                                             : nullptr;
+    }
+
+    /** Runs the procedure and reports how far it is, at most every 10 % and every second, so
+        that a long run shows it is alive and a short one writes nothing but its outcome.
+    */
+    ProcedureOutcome runReportingProgress (ProcedureKind kind, ProcedureWorker::Procedure procedure, const Report& report)
+    {
+        ProcedureWorker worker (std::move (procedure));
+        auto reportedPercent = 0;
+        auto reportedAt = juce::Time::getMillisecondCounter();
+
+        while (! worker.waitForReturn (100))
+        {
+            const auto fraction = worker.getProgress().fraction();
+            const auto percent = (int) (fraction * 100.0);
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (percent >= reportedPercent + 10 && now - reportedAt >= 1000)
+            {
+                report (progressStatusText (kind, fraction));
+                reportedPercent = percent;
+                reportedAt = now;
+            }
+        }
+
+        return worker.takeOutcome();
     }
 }
 
@@ -90,16 +118,26 @@ ExitCode run (const SilentOptions& options)
     const auto places = InstallPlaces::ofThisProgram (options.vst3Folder.isNotEmpty() ? juce::File (options.vst3Folder)
                                                                                       : InstallerEngine::initialVst3Folder());
 
+    const auto payloads = InstallerPayloads::embedded();
+
     if (! options.uninstall)
     {
         InstallOptions installOptions;
         installOptions.allowDowngrade = options.allowDowngrade;
-        const auto outcome = InstallerEngine::install (places, InstallerPayloads::embedded(), ProcedureProgress::ignored(), installOptions);
+
+        const auto outcome = runReportingProgress (ProcedureKind::install, [&] (ProcedureProgress& progress)
+        {
+            return InstallerEngine::install (places, payloads, progress, installOptions);
+        }, report);
+
         report (outcome.message);
         return exitCodeFor (outcome);
     }
 
-    const auto outcome = InstallerEngine::uninstall (places, InstallerPayloads::embedded());
+    const auto outcome = runReportingProgress (ProcedureKind::uninstall, [&] (ProcedureProgress& progress)
+    {
+        return InstallerEngine::uninstall (places, payloads, progress);
+    }, report);
 
     if (outcome.succeeded)
         InstallerEngine::finishUninstall (outcome.applicationFolder);

@@ -21,12 +21,88 @@ InstallPlaces InstallerComponent::installPlaces() const
 
 void InstallerComponent::performInstall()
 {
-    showOutcome (InstallerEngine::install (installPlaces(), InstallerPayloads::embedded()), true);
+    runProcedure (ProcedureKind::install, [places = installPlaces(), payloads = InstallerPayloads::embedded()] (ProcedureProgress& progress)
+    {
+        return InstallerEngine::install (places, payloads, progress);
+    });
 }
 
 void InstallerComponent::performUninstall()
 {
-    showOutcome (InstallerEngine::uninstall (installPlaces(), InstallerPayloads::embedded()), false);
+    runProcedure (ProcedureKind::uninstall, [places = installPlaces(), payloads = InstallerPayloads::embedded()] (ProcedureProgress& progress)
+    {
+        return InstallerEngine::uninstall (places, payloads, progress);
+    });
+}
+
+// The folders are read here, on the message thread; the worker gets copies and never sees the panel.
+void InstallerComponent::runProcedure (ProcedureKind kind, ProcedureWorker::Procedure procedure)
+{
+    if (isRunningProcedure())
+        return;
+
+    runningKind = kind;
+    actionButton.setEnabled (false);
+    browseButton.setEnabled (false);
+
+    // A failed attempt left the line red; the progress reads in the line's own colour.
+    statusLabel.removeColour (juce::Label::textColourId);
+
+    shownProgressWidth = -1;
+    worker = std::make_unique<ProcedureWorker> (std::move (procedure), [panel = SafePointer<InstallerComponent> (this)]
+    {
+        juce::MessageManager::callAsync ([panel]
+        {
+            if (panel != nullptr)
+                panel->procedureReturned();
+        });
+    });
+
+    showProgress();
+    startTimerHz (10);
+}
+
+void InstallerComponent::procedureReturned()
+{
+    if (! isRunningProcedure())
+        return;
+
+    stopTimer();
+    const auto outcome = worker->takeOutcome();
+    worker = nullptr;
+    repaint (progressBarBounds());
+
+    actionButton.setEnabled (true);
+    browseButton.setEnabled (true);
+    showOutcome (outcome, runningKind == ProcedureKind::install);
+
+    if (onProcedureReturned != nullptr)
+        onProcedureReturned();
+}
+
+void InstallerComponent::waitForRunningProcedure()
+{
+    stopTimer();
+    worker = nullptr;
+}
+
+void InstallerComponent::timerCallback()
+{
+    showProgress();
+}
+
+void InstallerComponent::showProgress()
+{
+    const auto fraction = worker->getProgress().fraction();
+    statusLabel.setText (progressStatusText (runningKind, fraction), juce::dontSendNotification);
+
+    const auto width = juce::roundToInt (fraction * progressBarBounds().getWidth());
+
+    if (width != shownProgressWidth)
+    {
+        shownProgressWidth = width;
+        repaint (progressBarBounds());
+    }
 }
 
 void InstallerComponent::performFinish()
@@ -50,7 +126,7 @@ void InstallerComponent::chooseVst3Folder()
                           [panel = SafePointer<InstallerComponent> (this), chooser] (const juce::FileChooser& fc)
                           {
                               // The dialog can outlive the panel when the application quits meanwhile.
-                              if (panel != nullptr && fc.getResult().exists())
+                              if (panel != nullptr && ! panel->isRunningProcedure() && fc.getResult().exists())
                                   panel->vst3PathEditor.setText (fc.getResult().getFullPathName(), false);
                           });
 }

@@ -157,6 +157,22 @@ void InstallerComponent::paint (juce::Graphics& g)
     g.setFont (makeLegacyFont (28.0f, juce::Font::bold));
     g.drawText (isUninstaller ? Product::uninstallerTitle() : Product::installerTitle(),
                 getLocalBounds().removeFromTop (60), juce::Justification::centred, true);
+
+    if (isRunningProcedure())
+    {
+        // In the colours of the editors' background and the status line's text.
+        const auto bar = progressBarBounds();
+        g.setColour (findColour (juce::TextEditor::backgroundColourId));
+        g.fillRect (bar);
+        g.setColour (findColour (juce::Label::textColourId));
+        g.fillRect (bar.withWidth (juce::jmax (0, shownProgressWidth)));
+    }
+}
+
+// A thin bar just under the status line's text, where only the launch toggle ever shows.
+juce::Rectangle<int> InstallerComponent::progressBarBounds() const
+{
+    return statusLabel.getBounds().withY (statusLabel.getBottom()).withHeight (3).withSizeKeepingCentre (320, 3);
 }
 
 //==============================================================================

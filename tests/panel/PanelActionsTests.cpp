@@ -24,7 +24,31 @@ namespace
             Platform::removeUninstallEntry();
         }
 
-        void clickMainButton()   { controls.actionButton().onClick(); }
+        /** Clicks the main button and lets the message loop run until the procedure's outcome shows. */
+        void clickMainButton()
+        {
+            controls.actionButton().onClick();
+            dispatchUntilReturned (panel);
+        }
+
+        static void dispatchUntilReturned (InstallerComponent& running)
+        {
+            for (auto waited = 0; running.isRunningProcedure() && waited < 120000; waited += 20)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+            ASSERT_FALSE (running.isRunningProcedure()) << "the procedure did not return";
+        }
+
+        /** Waits, without dispatching any message, until `file` exists. */
+        static bool waitWithoutDispatchingFor (const juce::File& file)
+        {
+            for (auto waited = 0; ! file.exists() && waited < 120000; waited += 10)
+                juce::Thread::sleep (10);
+
+            return file.exists();
+        }
+
+        static juce::File startMenuShortcut()   { return Platform::startMenuFolder().getChildFile (Platform::shortcutFileName()); }
 
         juce::uint32 statusColour()   { return controls.statusLabel().findColour (juce::Label::textColourId).getARGB(); }
 
@@ -71,4 +95,67 @@ TEST_F (PanelActions, SuccessfulInstallLeavesTheFinishedLayout)
     controls.launchToggle().triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_FALSE (controls.launchToggle().getToggleState());
+}
+
+TEST_F (PanelActions, InstallRunsOnAWorkerAndItsOutcomeReachesThePanelOnlyThroughTheMessageLoop)
+{
+    const auto before = controls.visibleControlNames();
+    controls.actionButton().onClick();
+
+    // The click returns at once, showing progress; no second click and no other folder meanwhile.
+    const auto progressText = controls.statusLabel().getText();
+    EXPECT_TRUE (panel.isRunningProcedure());
+    EXPECT_TRUE (progressText.startsWith (juce::CharPointer_UTF8 ("Installing\xe2\x80\xa6 "))) << progressText;
+    EXPECT_TRUE (progressText.endsWith (" %")) << progressText;
+    EXPECT_FALSE (controls.actionButton().isEnabled());
+    EXPECT_FALSE (controls.browseButton().isEnabled());
+
+    // The shortcuts are the install's last step: once it has returned, with no message
+    // dispatched, nothing of the panel has changed.
+    ASSERT_TRUE (waitWithoutDispatchingFor (startMenuShortcut()));
+    juce::Thread::sleep (300);
+    EXPECT_EQ (controls.statusLabel().getText(), progressText);
+    EXPECT_EQ (controls.actionButton().getButtonText(), "Install Orvane Pluvex");
+    EXPECT_EQ (controls.visibleControlNames(), before);
+
+    dispatchUntilReturned (panel);
+    EXPECT_EQ (controls.statusLabel().getText(), "Installation Successful!");
+    EXPECT_EQ (statusColour(), 0xff008000u);
+    EXPECT_EQ (controls.actionButton().getButtonText(), "Finish");
+    EXPECT_TRUE (controls.actionButton().isEnabled());
+}
+
+TEST_F (PanelActions, UninstallRunsOnAWorkerAndShowsItsOutcome)
+{
+    clickMainButton();
+    ASSERT_EQ (controls.statusLabel().getText(), "Installation Successful!");
+
+    InstallerComponent uninstallPanel { true };
+    PanelControls uninstallControls { uninstallPanel };
+    uninstallControls.actionButton().onClick();
+
+    const auto progressText = uninstallControls.statusLabel().getText();
+    EXPECT_TRUE (progressText.startsWith (juce::CharPointer_UTF8 ("Uninstalling\xe2\x80\xa6 "))) << progressText;
+    EXPECT_FALSE (uninstallControls.actionButton().isEnabled());
+
+    dispatchUntilReturned (uninstallPanel);
+    EXPECT_EQ (uninstallControls.statusLabel().getText(), "Uninstall Successful!");
+    EXPECT_EQ (uninstallControls.statusLabel().findColour (juce::Label::textColourId).getARGB(), 0xff008000u);
+    EXPECT_EQ (uninstallControls.actionButton().getButtonText(), "Finish");
+    EXPECT_FALSE (startMenuShortcut().exists());
+}
+
+TEST_F (PanelActions, APanelDestroyedDuringAnInstallFirstLetsItFinish)
+{
+    auto shortLived = std::make_unique<InstallerComponent> (false);
+    PanelControls (*shortLived).actionButton().onClick();
+    ASSERT_TRUE (shortLived->isRunningProcedure());
+
+    shortLived = nullptr;
+
+    EXPECT_TRUE (juce::File (Platform::defaultVst3Folder()).getChildFile (Product::pluginFileName()).exists());
+    EXPECT_TRUE (startMenuShortcut().existsAsFile());
+
+    // The outcome posted for the panel that has gone finds nobody.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
