@@ -125,15 +125,29 @@ TEST_F (PanelActions, InstallRunsOnAWorkerAndItsOutcomeReachesThePanelOnlyThroug
     EXPECT_TRUE (controls.actionButton().isEnabled());
 }
 
-TEST_F (PanelActions, UninstallRunsOnAWorkerAndShowsItsOutcome)
+TEST_F (PanelActions, UninstallRunsOnAWorkerWhileItWaitsForTheApplicationToEnd)
 {
     clickMainButton();
     ASSERT_EQ (controls.statusLabel().getText(), "Installation Successful!");
+
+    // An installed application that ignores the close request: the uninstall's first step
+    // waits two seconds for it before it forces it to end.
+    const auto application = juce::File (Platform::defaultStandaloneFolder()).getChildFile (Product::applicationFileName());
+    const auto sleeper = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                             .getSiblingFile ("test_sleeper" + application.getFileExtension());
+    ASSERT_TRUE (sleeper.copyFileTo (application));
+    application.setExecutePermission (true);
+    juce::ChildProcess running;
+    ASSERT_TRUE (running.start (juce::StringArray { application.getFullPathName(), "60", "ignores-close" }, 0));
+    const auto started = application.getSiblingFile (application.getFileName() + ".started");
+    ASSERT_TRUE (waitWithoutDispatchingFor (started));
 
     InstallerComponent uninstallPanel { true };
     PanelControls uninstallControls { uninstallPanel };
     uninstallControls.actionButton().onClick();
 
+    // Back from the click within those two seconds, with the application still running.
+    EXPECT_TRUE (running.isRunning());
     const auto progressText = uninstallControls.statusLabel().getText();
     EXPECT_TRUE (progressText.startsWith (juce::CharPointer_UTF8 ("Uninstalling\xe2\x80\xa6 "))) << progressText;
     EXPECT_FALSE (uninstallControls.actionButton().isEnabled());
@@ -142,7 +156,8 @@ TEST_F (PanelActions, UninstallRunsOnAWorkerAndShowsItsOutcome)
     EXPECT_EQ (uninstallControls.statusLabel().getText(), "Uninstall Successful!");
     EXPECT_EQ (uninstallControls.statusLabel().findColour (juce::Label::textColourId).getARGB(), 0xff008000u);
     EXPECT_EQ (uninstallControls.actionButton().getButtonText(), "Finish");
-    EXPECT_FALSE (startMenuShortcut().exists());
+    EXPECT_FALSE (running.isRunning());
+    EXPECT_FALSE (application.exists());
 }
 
 TEST_F (PanelActions, APanelDestroyedDuringAnInstallFirstLetsItFinish)

@@ -1,0 +1,115 @@
+/*
+    Asks another process's window whether it answers, as Windows does before it calls a
+    window "Not Responding". No JUCE: it must not share anything with the program it watches.
+
+        window_probe watch <window title> <stop file>
+            Every 100 ms, until <stop file> exists or the window has gone: sends WM_NULL with
+            SendMessageTimeout (SMTO_ABORTIFHUNG, 500 ms) and asks IsHungAppWindow. Prints
+            "asked <n> worst <ms> timeouts <n> hung <n>".
+
+        window_probe end-session <window title>
+            Sends WM_QUERYENDSESSION as a log-off does and prints "answer <result>" (0: the
+            program asks to wait).
+
+    Exit code 0, or 2 when the window was never found.
+*/
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+    std::wstring wide (const char* text)
+    {
+        const auto length = MultiByteToWideChar (CP_UTF8, 0, text, -1, nullptr, 0);
+        std::wstring result ((size_t) length, L'\0');
+        MultiByteToWideChar (CP_UTF8, 0, text, -1, result.data(), length);
+        result.resize ((size_t) length - 1);
+        return result;
+    }
+
+    HWND waitForWindow (const std::wstring& title)
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (auto* window = FindWindowW (nullptr, title.c_str()))
+                return window;
+
+            Sleep (100);
+        }
+
+        return nullptr;
+    }
+
+    double secondsNow()
+    {
+        LARGE_INTEGER counter, frequency;
+        QueryPerformanceCounter (&counter);
+        QueryPerformanceFrequency (&frequency);
+        return (double) counter.QuadPart / (double) frequency.QuadPart;
+    }
+
+    int watch (HWND window, const std::wstring& stopFile)
+    {
+        int asked = 0, timeouts = 0, hung = 0;
+        double worst = 0.0;
+        const auto deadline = secondsNow() + 600.0;
+
+        while (GetFileAttributesW (stopFile.c_str()) == INVALID_FILE_ATTRIBUTES && IsWindow (window)
+               && secondsNow() < deadline)
+        {
+            DWORD_PTR result = 0;
+            const auto started = secondsNow();
+            const auto answered = SendMessageTimeoutW (window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &result);
+            const auto took = secondsNow() - started;
+
+            // A window that went away meanwhile did not fail to answer.
+            if (! IsWindow (window))
+                break;
+
+            ++asked;
+            worst = took > worst ? took : worst;
+            timeouts += answered == 0 ? 1 : 0;
+            hung += IsHungAppWindow (window) ? 1 : 0;
+            Sleep (100);
+        }
+
+        std::printf ("asked %d worst %.0f timeouts %d hung %d\n", asked, worst * 1000.0, timeouts, hung);
+        return 0;
+    }
+
+    int endSession (HWND window)
+    {
+        DWORD_PTR result = 1;
+        const auto answered = SendMessageTimeoutW (window, WM_QUERYENDSESSION, 0, (LPARAM) ENDSESSION_LOGOFF,
+                                                   SMTO_ABORTIFHUNG, 5000, &result);
+        std::printf ("answer %d\n", answered != 0 ? (int) result : -1);
+        return 0;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+
+    if (! ((command == "watch" && argc == 4) || (command == "end-session" && argc == 3)))
+    {
+        std::fprintf (stderr, "usage: window_probe watch <window title> <stop file>\n"
+                              "       window_probe end-session <window title>\n");
+        return 2;
+    }
+
+    auto* window = waitForWindow (wide (argv[2]));
+
+    if (window == nullptr)
+    {
+        std::fprintf (stderr, "window_probe: no window \"%s\"\n", argv[2]);
+        return 2;
+    }
+
+    const auto status = command == "watch" ? watch (window, wide (argv[3])) : endSession (window);
+    std::fflush (stdout);
+    return status;
+}

@@ -1,0 +1,407 @@
+"""A 300 MB plug-in installed and removed through the real window of one build
+(INSTALLER_BUILD, the installer LARGE_INSTALLER_EXE): while the procedure runs, the window
+answers the system at once and its status line moves at least every second; a close request
+made meanwhile takes effect only once the procedure has returned, with everything in place;
+a silent run reports the same progress to its log, never in a window.
+
+How soon the window answers is asked from other clients of the display: on Linux with
+WM_TAKE_FOCUS, which only the program's message loop acts on, and under Wine by
+window_probe, a Win32 program that asks as Windows does before it calls a window "Not
+Responding" (WM_NULL with SendMessageTimeout, and IsHungAppWindow).
+"""
+
+import filecmp
+import hashlib
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+import launchers
+import support
+from test_end_to_end import ACTION_BUTTON, PANEL, LinuxPlaces, WindowsPlaces
+from test_silent import WindowWatch
+
+# The status line and the progress bar under it, inside the window; the bar's last pixel.
+STATUS_AREA = (PANEL + 20, PANEL + 150, 560, 45)
+BAR_END = (439, 41)
+ANSWER_LIMIT = 0.5          # Windows' SendMessageTimeout in the issue's terms
+PICTURE_LIMIT = 1.0         # the status line changes at least this often
+SAMPLE_INTERVAL = 0.1
+PROGRESS_LINE = re.compile("^(Installing|Uninstalling)\u2026 (\\d+) %$")
+
+
+class FocusPings(threading.Thread):
+    """Linux: every 100 ms gives the focus to the root window and asks the installer's window,
+    as a window manager does, to take it (WM_TAKE_FOCUS); records how long it took."""
+
+    def __init__(self, display, window):
+        super().__init__(daemon=True)
+        from Xlib import display as xdisplay
+
+        self.connection = xdisplay.Display(display)
+        self.connection.set_error_handler(lambda *args: None)  # the window goes when the program ends
+        self.window = self.connection.create_resource_object("window", window)
+        self.answers = []
+        self.stopping = threading.Event()
+        self.start()
+
+    def _has_focus(self):
+        from Xlib import X
+
+        focus = self.connection.get_input_focus().focus
+        return focus not in (X.NONE, X.PointerRoot) and focus.id != self.connection.screen().root.id
+
+    def _window_exists(self):
+        from Xlib import error
+
+        try:
+            self.window.get_geometry()
+            return True
+        except error.XError:
+            return False
+
+    def _ask(self):
+        """Sends the request and returns the time it went out."""
+        from Xlib import X, protocol
+
+        self.connection.set_input_focus(X.PointerRoot, X.RevertToPointerRoot, X.CurrentTime)
+        self.connection.sync()
+        started = time.monotonic()
+        event = protocol.event.ClientMessage(
+            window=self.window, client_type=self.connection.intern_atom("WM_PROTOCOLS"),
+            data=(32, [self.connection.intern_atom("WM_TAKE_FOCUS"), X.CurrentTime, 0, 0, 0]))
+        self.window.send_event(event, event_mask=X.NoEventMask)
+        self.connection.sync()
+        return started
+
+    def _wait_for_answer(self, started, limit):
+        while time.monotonic() - started < limit and not self._has_focus():
+            time.sleep(0.002)
+        return time.monotonic() - started
+
+    def run(self):
+        while not self.stopping.is_set():
+            started = self._ask()
+            took = self._wait_for_answer(started, ANSWER_LIMIT)
+            if took >= ANSWER_LIMIT:
+                # Asked while the program ended: no answer to count. Otherwise, how late it came.
+                if not self._window_exists():
+                    continue
+                took = self._wait_for_answer(started, 10)
+            self.answers.append(took)
+            time.sleep(SAMPLE_INTERVAL)
+
+    def stop(self):
+        self.stopping.set()
+        self.join(30)
+        self.connection.close()
+        return {"asked": len(self.answers), "worst": max(self.answers, default=0.0),
+                "timeouts": sum(1 for a in self.answers if a >= ANSWER_LIMIT), "hung": 0}
+
+
+class WindowProbe:
+    """Windows: window_probe in the installer's Wine prefix, until the stop file appears."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.stop_file = prefix.drive_c("probe-stop")
+        if os.path.exists(self.stop_file):
+            os.remove(self.stop_file)
+        self.process = subprocess.Popen(
+            ["wine", support.build_path("WINDOW_PROBE"), "watch", support.INSTALLER_WINDOW_NAME, r"C:\probe-stop"],
+            env=prefix.environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True)
+
+    def stop(self):
+        open(self.stop_file, "w").close()
+        output, _ = self.process.communicate(timeout=60)
+        match = re.search(r"asked (\d+) worst (\d+) timeouts (\d+) hung (\d+)", output)
+        if not match:
+            raise AssertionError(f"window_probe said {output!r}")
+        asked, worst, timeouts, hung = (int(v) for v in match.groups())
+        return {"asked": asked, "worst": worst / 1000, "timeouts": timeouts, "hung": hung}
+
+
+class StatusPictures(threading.Thread):
+    """Reads the pixels of the status line and the bar every 100 ms: when they changed, and
+    whether the line shows a success (green) or a failure (red)."""
+
+    def __init__(self, display, window):
+        super().__init__(daemon=True)
+        from Xlib import display as xdisplay
+
+        self.connection = xdisplay.Display(display)
+        self.connection.set_error_handler(lambda *args: None)
+        x, y, _, _ = support.window_geometry(display, window)
+        self.area = (x + STATUS_AREA[0], y + STATUS_AREA[1], STATUS_AREA[2], STATUS_AREA[3])
+        self.changes = []       # times at which the picture differed from the one before
+        self.colour = None      # "green" or "red" once the line shows an outcome
+        self.full_at = None     # when the bar was first seen full
+        self.stopping = threading.Event()
+        self.start()
+
+    # Blue, green, red and a spare byte per pixel; found by the regular expression engine, so
+    # that the pings' thread is not kept waiting.
+    GREEN = re.compile(b"(?=[\\x00-\\x4f][\\x65-\\xff][\\x00-\\x4f])")
+    RED = re.compile(b"(?=[\\x00-\\x3b][\\x00-\\x3b][\\xb5-\\xff])")
+
+    def _shows(self, colour, image):
+        return any(m.start() % 4 == 0 for m in colour.finditer(image))
+
+    def _read(self):
+        from Xlib import X, error
+
+        try:
+            image = self.connection.screen().root.get_image(*self.area, X.ZPixmap, 0xFFFFFFFF).data
+        except error.XError:
+            return None
+        end = (BAR_END[1] * self.area[2] + BAR_END[0]) * 4
+        if self.full_at is None and min(image[end:end + 3]) > 150:
+            self.full_at = time.monotonic()
+        if self._shows(self.GREEN, image):
+            self.colour = "green"
+        elif self._shows(self.RED, image):
+            self.colour = "red"
+        return hashlib.sha1(image).digest()
+
+    def run(self):
+        last = self._read()
+        while not self.stopping.is_set():
+            time.sleep(SAMPLE_INTERVAL)
+            picture = self._read()
+            if picture is not None and picture != last:
+                self.changes.append(time.monotonic())
+                last = picture
+
+    def longest_still(self, start, end):
+        """The longest time between `start` and `end` in which the picture did not change."""
+        moments = [start] + [t for t in self.changes if start < t < end] + [end]
+        return max(b - a for a, b in zip(moments, moments[1:]))
+
+    def stop(self):
+        self.stopping.set()
+        self.join(30)
+        self.connection.close()
+
+
+def tree(folder):
+    """Every file and folder below `folder`, by relative path."""
+    found = set()
+    for current, folders, files in os.walk(folder):
+        found.update(os.path.relpath(os.path.join(current, name), folder) for name in folders + files)
+    return found
+
+
+class LongProcedures(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = support.Xvfb()
+        cls.windows = launchers.is_windows_build()
+        cls.installer = support.build_path("LARGE_INSTALLER_EXE")
+        cls.bundle = support.build_path("LARGE_BUNDLE")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def setUp(self):
+        # A fresh home or Wine prefix for each test: the delayed removals of one must not meet the next.
+        self.launcher = launchers.make_launcher(self.display.display)
+        self.addCleanup(self.launcher.close)
+        self.places = (WindowsPlaces if self.windows else LinuxPlaces)(self.launcher)
+        self.logs = self.launcher.prefix.drive_c("logs") if self.windows else os.path.join(self.launcher.scratch, "logs")
+        os.makedirs(self.logs)
+
+    # --------------------------------------------------------------------------------------
+    def start_window(self, args=(), executable=None):
+        gone = support.wait_until(lambda: not support.find_windows(self.display.display, support.INSTALLER_WINDOW_NAME), 10)
+        self.assertTrue(gone, "an earlier installer window is still open")
+        process = self.launcher.start(list(args), executable=executable or self.installer)
+        self.addCleanup(support.stop, process)
+        window = support.wait_for_window(self.display.display, support.INSTALLER_WINDOW_NAME, 60)
+        support.wait_until(lambda: False, 1)  # the first paint
+        return process, window
+
+    def start_uninstaller_window(self):
+        if self.windows:
+            process = self.places.start_uninstaller()
+            self.addCleanup(support.stop, process)
+            window = support.wait_for_window(self.display.display, support.INSTALLER_WINDOW_NAME, 60)
+            support.wait_until(lambda: False, 1)
+            return process, window
+        return self.start_window(["--uninstall"], executable=self.places.uninstaller)
+
+    def watch(self, window):
+        answers = WindowProbe(self.launcher.prefix) if self.windows else FocusPings(self.display.display, window)
+        return answers, StatusPictures(self.display.display, window)
+
+    def silent(self, *args, executable=None):
+        """Runs a silent install or uninstall; its exit code, the lines of its log and its time."""
+        log = os.path.join(self.logs, "setup.log")
+        if os.path.exists(log):
+            os.remove(log)
+        native_log = r"C:\logs\setup.log" if self.windows else log
+        command = [executable or self.installer, "--silent", "--log=" + native_log] + list(args)
+        if self.windows:
+            command = ["wine"] + command
+        started = time.monotonic()
+        result = subprocess.run(command, env=self.launcher.environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+        took = time.monotonic() - started
+        with open(log, encoding="utf-8") as f:
+            return result.returncode, f.read().splitlines(), took
+
+    def uninstaller_path(self):
+        return (r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex\Uninstall Orvane Pluvex.exe"
+                if self.windows else self.places.uninstaller)
+
+    # --------------------------------------------------------------------------------------
+    def report(self, what, answers, took=None, still=None, tail=None):
+        """The figures of a run in the test's output, to compare runs with."""
+        figures = f"asked {answers['asked']}, slowest answer {answers['worst'] * 1000:.0f} ms"
+        if took is not None:
+            figures += f", took {took:.1f} s, status line still for at most {still:.2f} s"
+        if tail is not None:
+            figures += f", {tail:.2f} s from the full bar to the outcome"
+        print(f"\n  {what}: {figures}", end=" ", file=sys.stderr, flush=True)
+
+    def assert_answered_throughout(self, answers):
+        self.assertGreaterEqual(answers["asked"], 1, "the window was asked at all")
+        self.assertEqual(answers["timeouts"], 0, f"the window did not answer within {ANSWER_LIMIT} s: {answers}")
+        self.assertEqual(answers["hung"], 0, f"Windows called the window hung: {answers}")
+        self.assertLess(answers["worst"], ANSWER_LIMIT, answers)
+
+    def assert_installed(self):
+        plugin = os.path.join(self.places.vst3, "Orvane Pluvex.vst3")
+        self.assertEqual(tree(plugin), tree(self.bundle))
+        for name in sorted(n for n in tree(self.bundle) if os.path.isfile(os.path.join(self.bundle, n))):
+            self.assertTrue(filecmp.cmp(os.path.join(plugin, name), os.path.join(self.bundle, name), shallow=False), name)
+        self.assertTrue(os.path.isfile(self.places.application))
+        self.assertTrue(os.path.isfile(self.places.uninstaller))
+        self.assertTrue(self.places.is_registered())
+        self.assertTrue(all(os.path.isfile(s) for s in self.places.shortcuts), "both shortcuts")
+        self.assert_no_leftovers()
+
+    def assert_removed(self):
+        self.assertFalse(os.path.exists(os.path.join(self.places.vst3, "Orvane Pluvex.vst3")))
+        self.assertFalse(os.path.exists(self.places.application))
+        self.assertFalse(self.places.is_registered())
+        self.assertFalse(any(os.path.exists(s) for s in self.places.shortcuts))
+        self.assert_no_leftovers()
+
+    def assert_no_leftovers(self):
+        for folder in (self.places.vst3, self.places.standalone):
+            if os.path.isdir(folder):
+                names = [n for n in os.listdir(folder) if n.endswith((".partial", ".replaced"))]
+                self.assertEqual(names, [], folder)
+
+    def plugin_partial(self):
+        return os.path.join(self.places.vst3, "Orvane Pluvex.vst3.partial")
+
+    # --------------------------------------------------------------------------------------
+    def run_watched(self, mode, process, window):
+        """Clicks the main button and watches the window until the outcome shows."""
+        answers, pictures = self.watch(window)
+        clicked = time.monotonic()
+        support.click(self.display.display, window, *ACTION_BUTTON)
+
+        outcome = support.wait_until(lambda: pictures.colour, 300)
+        ended = time.monotonic()
+        answers = answers.stop()
+        pictures.stop()
+
+        # Until the bar is full: what follows (the uninstaller, the entry, the shortcuts) is not
+        # counted in bytes, and only the outcome shows its end.
+        full = pictures.full_at or ended
+        still = pictures.longest_still(clicked, full)
+        self.report(mode, answers, ended - clicked, still, ended - full)
+        self.assertEqual(outcome, "green", f"the {mode} succeeds")
+        self.assert_answered_throughout(answers)
+        self.assertLessEqual(still, PICTURE_LIMIT + 2 * SAMPLE_INTERVAL, "the status line stood still")
+
+        support.send_close_request(self.display.display, window)
+        self.assertEqual(support.wait_for_exit(process, 60), 0)
+
+    def test_install_and_uninstall_keep_the_window_answering_and_show_progress(self):
+        self.run_watched("install", *self.start_window())
+        self.assert_installed()
+
+        self.run_watched("uninstall", *self.start_uninstaller_window())
+        self.assert_removed()
+
+    def test_close_request_during_the_install_waits_until_it_has_returned(self):
+        requests = [("close request", lambda window: support.send_close_request(self.display.display, window))]
+        if self.windows:
+            requests.append(("log-off", self.query_end_session))
+
+        for name, request in requests:
+            with self.subTest(name):
+                process, window = self.start_window()
+                answers, pictures = self.watch(window)
+                support.click(self.display.display, window, *ACTION_BUTTON)
+                self.assertTrue(support.wait_until(lambda: os.path.exists(self.plugin_partial()), 120),
+                                "the install is under way")
+
+                request(window)
+                code = support.wait_for_exit(process, 300)
+                answers = answers.stop()
+                pictures.stop()
+
+                self.report(name, answers)
+                self.assertEqual(code, 0)
+                self.assert_installed()
+                self.assert_answered_throughout(answers)
+
+    def query_end_session(self, window):
+        """What a log-off asks first; the installer asks to wait while it installs."""
+        output = self.launcher.prefix.run([support.build_path("WINDOW_PROBE"), "end-session", support.INSTALLER_WINDOW_NAME],
+                                          capture_output=True, text=True).stdout
+        self.assertEqual(output.strip(), "answer 0")
+
+    def test_close_request_during_the_uninstall_waits_until_it_has_returned(self):
+        self.assertEqual(self.silent()[0], 0)
+        process, window = self.start_uninstaller_window()
+        answers, pictures = self.watch(window)
+
+        # Queued behind the click, the request reaches the program while the uninstall runs.
+        support.click(self.display.display, window, *ACTION_BUTTON)
+        support.send_close_request(self.display.display, window)
+        code = support.wait_for_exit(process, 300)
+        answers = answers.stop()
+        pictures.stop()
+
+        self.report("close request", answers)
+        self.assertEqual(code, 0)
+        self.assert_removed()
+        self.assert_answered_throughout(answers)
+
+    def test_silent_runs_report_progress_to_their_log_and_show_no_window(self):
+        for mode, args, outcome in (("Installing", (), "Installation Successful!"),
+                                    ("Uninstalling", ("--uninstall",), "Uninstall Successful!")):
+            with self.subTest(mode):
+                watch = WindowWatch(self.display.display)
+                try:
+                    code, lines, took = self.silent(*args, executable=self.uninstaller_path() if args else None)
+                finally:
+                    seen = watch.stop()
+
+                print(f"\n  silent {mode.lower()}: took {took:.1f} s, {len(lines) - 1} progress lines", end=" ",
+                      file=sys.stderr, flush=True)
+                self.assertEqual((code, lines[-1:]), (0, [outcome]))
+                self.assertEqual(seen, set(), "no window appears")
+                progress = [PROGRESS_LINE.match(line) for line in lines[:-1]]
+                self.assertTrue(all(progress), lines)
+                self.assertTrue(all(m.group(1) == mode for m in progress), lines)
+                percents = [int(m.group(2)) for m in progress]
+                self.assertTrue(all(b >= a + 10 for a, b in zip(percents, percents[1:])), lines)
+                # A line at most every second and every 10 %: a run of two seconds has given one.
+                if took >= 2.0 and mode == "Installing":
+                    self.assertGreaterEqual(len(percents), 1, f"no progress in {took:.1f} s: {lines}")
+
+
+if __name__ == "__main__":
+    unittest.main()
