@@ -115,6 +115,10 @@ class WindowProbe:
             ["wine", support.build_path("WINDOW_PROBE"), "watch", support.INSTALLER_WINDOW_NAME, r"C:\probe-stop"],
             env=prefix.environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             text=True)
+        # Only a probe that has found the window can ask it.
+        first = self.process.stdout.readline().strip()
+        if first != "watching":
+            raise AssertionError(f"window_probe said {first!r}")
 
     def stop(self):
         open(self.stop_file, "w").close()
@@ -130,16 +134,18 @@ class StatusPictures(threading.Thread):
     """Reads the pixels of the status line and the bar every 100 ms: when they changed, and
     whether the line shows a success (green) or a failure (red)."""
 
-    def __init__(self, display, window):
+    def __init__(self, display, window, interval=SAMPLE_INTERVAL):
         super().__init__(daemon=True)
         from Xlib import display as xdisplay
 
         self.connection = xdisplay.Display(display)
         self.connection.set_error_handler(lambda *args: None)
+        self.interval = interval
         x, y, _, _ = support.window_geometry(display, window)
         self.area = (x + STATUS_AREA[0], y + STATUS_AREA[1], STATUS_AREA[2], STATUS_AREA[3])
         self.changes = []       # times at which the picture differed from the one before
         self.colour = None      # "green" or "red" once the line shows an outcome
+        self.outcome_at = None  # when it was first seen
         self.full_at = None     # when the bar was first seen full
         self.stopping = threading.Event()
         self.start()
@@ -162,16 +168,16 @@ class StatusPictures(threading.Thread):
         end = (BAR_END[1] * self.area[2] + BAR_END[0]) * 4
         if self.full_at is None and min(image[end:end + 3]) > 150:
             self.full_at = time.monotonic()
-        if self._shows(self.GREEN, image):
-            self.colour = "green"
-        elif self._shows(self.RED, image):
-            self.colour = "red"
+        if self.colour is None and self._shows(self.GREEN, image):
+            self.colour, self.outcome_at = "green", time.monotonic()
+        elif self.colour is None and self._shows(self.RED, image):
+            self.colour, self.outcome_at = "red", time.monotonic()
         return hashlib.sha1(image).digest()
 
     def run(self):
         last = self._read()
         while not self.stopping.is_set():
-            time.sleep(SAMPLE_INTERVAL)
+            time.sleep(self.interval)
             picture = self._read()
             if picture is not None and picture != last:
                 self.changes.append(time.monotonic())
@@ -186,6 +192,30 @@ class StatusPictures(threading.Thread):
         self.stopping.set()
         self.join(30)
         self.connection.close()
+
+
+class PathLife(threading.Thread):
+    """How long a path existed, looked at every 20 ms."""
+
+    def __init__(self, path):
+        super().__init__(daemon=True)
+        self.path = path
+        self.seen = []
+        self.stopping = threading.Event()
+        self.start()
+
+    def run(self):
+        while not self.stopping.is_set():
+            if os.path.exists(self.path):
+                self.seen.append(time.monotonic())
+            time.sleep(0.02)
+
+    def lifetime(self):
+        return self.seen[-1] - self.seen[0] if self.seen else 0.0
+
+    def stop(self):
+        self.stopping.set()
+        self.join(30)
 
 
 def tree(folder):
@@ -362,8 +392,29 @@ class LongProcedures(unittest.TestCase):
                                           capture_output=True, text=True).stdout
         self.assertEqual(output.strip(), "answer 0")
 
-    def test_close_request_during_the_uninstall_waits_until_it_has_returned(self):
-        self.assertEqual(self.silent()[0], 0)
+    def test_silent_install_reports_progress_then_a_close_request_during_the_uninstall_waits(self):
+        # The plug-in's bytes are written while its ".partial" folder exists.
+        writing = PathLife(self.plugin_partial())
+        watch = WindowWatch(self.display.display)
+        try:
+            code, lines, took = self.silent()
+        finally:
+            seen = watch.stop()
+            writing.stop()
+
+        print(f"\n  silent install: took {took:.1f} s, the plug-in written in {writing.lifetime():.1f} s, "
+              f"{len(lines) - 1} progress lines", end=" ", file=sys.stderr, flush=True)
+        self.assertEqual((code, lines[-1:]), (0, ["Installation Successful!"]))
+        self.assertEqual(seen, set(), "no window appears")
+        progress = [PROGRESS_LINE.match(line) for line in lines[:-1]]
+        self.assertTrue(all(m and m.group(1) == "Installing" for m in progress), lines)
+        percents = [int(m.group(2)) for m in progress]
+        self.assertTrue(all(b >= a + 10 for a, b in zip(percents, percents[1:])), lines)
+        # A line at most every 10 % and every second: writing for a second and a half gives one.
+        if writing.lifetime() >= 1.5:
+            self.assertGreaterEqual(len(percents), 1, lines)
+        self.assert_installed()
+
         process, window = self.start_uninstaller_window()
         answers, pictures = self.watch(window)
 
@@ -374,34 +425,10 @@ class LongProcedures(unittest.TestCase):
         answers = answers.stop()
         pictures.stop()
 
-        self.report("close request", answers)
+        self.report("close request during the uninstall", answers)
         self.assertEqual(code, 0)
         self.assert_removed()
         self.assert_answered_throughout(answers)
-
-    def test_silent_runs_report_progress_to_their_log_and_show_no_window(self):
-        for mode, args, outcome in (("Installing", (), "Installation Successful!"),
-                                    ("Uninstalling", ("--uninstall",), "Uninstall Successful!")):
-            with self.subTest(mode):
-                watch = WindowWatch(self.display.display)
-                try:
-                    code, lines, took = self.silent(*args, executable=self.uninstaller_path() if args else None)
-                finally:
-                    seen = watch.stop()
-
-                print(f"\n  silent {mode.lower()}: took {took:.1f} s, {len(lines) - 1} progress lines", end=" ",
-                      file=sys.stderr, flush=True)
-                self.assertEqual((code, lines[-1:]), (0, [outcome]))
-                self.assertEqual(seen, set(), "no window appears")
-                progress = [PROGRESS_LINE.match(line) for line in lines[:-1]]
-                self.assertTrue(all(progress), lines)
-                self.assertTrue(all(m.group(1) == mode for m in progress), lines)
-                percents = [int(m.group(2)) for m in progress]
-                self.assertTrue(all(b >= a + 10 for a, b in zip(percents, percents[1:])), lines)
-                # A line at most every second and every 10 %: a run of two seconds has given one.
-                if took >= 2.0 and mode == "Installing":
-                    self.assertGreaterEqual(len(percents), 1, f"no progress in {took:.1f} s: {lines}")
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,6 +5,7 @@
         window_probe watch <window title> <stop file>
             Every 100 ms, until <stop file> exists or the window has gone: sends WM_NULL with
             SendMessageTimeout (SMTO_ABORTIFHUNG, 500 ms) and asks IsHungAppWindow. Prints
+            "watching" once it has found the window, and at the end
             "asked <n> worst <ms> timeouts <n> hung <n>".
 
         window_probe end-session <window title>
@@ -30,9 +31,14 @@ namespace
         return result;
     }
 
-    HWND waitForWindow (const std::wstring& title)
+    bool exists (const std::wstring& file)
     {
-        for (int i = 0; i < 600; ++i)
+        return GetFileAttributesW (file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    HWND waitForWindow (const std::wstring& title, const std::wstring& stopFile)
+    {
+        for (int i = 0; i < 600 && ! (! stopFile.empty() && exists (stopFile)); ++i)
         {
             if (auto* window = FindWindowW (nullptr, title.c_str()))
                 return window;
@@ -53,12 +59,14 @@ namespace
 
     int watch (HWND window, const std::wstring& stopFile)
     {
+        std::printf ("watching\n");
+        std::fflush (stdout);
+
         int asked = 0, timeouts = 0, hung = 0;
         double worst = 0.0;
         const auto deadline = secondsNow() + 600.0;
 
-        while (GetFileAttributesW (stopFile.c_str()) == INVALID_FILE_ATTRIBUTES && IsWindow (window)
-               && secondsNow() < deadline)
+        while (! exists (stopFile) && IsWindow (window) && secondsNow() < deadline)
         {
             DWORD_PTR result = 0;
             const auto started = secondsNow();
@@ -101,7 +109,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    auto* window = waitForWindow (wide (argv[2]));
+    const auto stopFile = command == "watch" ? wide (argv[3]) : std::wstring();
+    auto* window = waitForWindow (wide (argv[2]), stopFile);
 
     if (window == nullptr)
     {
@@ -109,7 +118,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const auto status = command == "watch" ? watch (window, wide (argv[3])) : endSession (window);
+    const auto status = command == "watch" ? watch (window, stopFile) : endSession (window);
     std::fflush (stdout);
     return status;
 }
