@@ -7,7 +7,8 @@ private Xvfb display, scratch home). Not a test: nothing passes or fails on a fi
 
 The window is asked every 100 ms to take the focus (WM_TAKE_FOCUS, as a window manager asks),
 which only its message loop can answer; the longest time to an answer is the longest time it
-did not answer. The status line is read from the screen every 5 ms.
+did not answer. The status line is read from the screen every 5 ms; the time runs from just
+before `xdotool` clicks (starting it takes some tens of milliseconds) to the outcome's colour.
 """
 
 import os
@@ -48,6 +49,7 @@ def one_install(display, installer):
         return took, answers["worst"]
     finally:
         support.stop(process)
+        support.wait_until(lambda: not support.find_windows(display, support.INSTALLER_WINDOW_NAME), 10)
         shutil.rmtree(home, ignore_errors=True)
 
 
