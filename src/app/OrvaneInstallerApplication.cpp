@@ -43,12 +43,6 @@ void OrvaneInstallerApplication::initialise (const juce::String& commandLine)
     // The installed uninstaller carries no payloads: it can only uninstall.
     const auto uninstallMode = isUninstallCommandLine (commandLine) || Product::isUninstallerProgram();
     mainWindow = std::make_unique<InstallerWindow> (getApplicationName(), uninstallMode);
-
-    mainWindow->getInstallerComponent().onProcedureReturned = [this]
-    {
-        if (quitWhenProcedureReturns)
-            quit();
-    };
 }
 
 void OrvaneInstallerApplication::shutdown()
@@ -70,8 +64,8 @@ void OrvaneInstallerApplication::systemRequestedQuit()
 {
     // Closing the window, the close button, the system's quit and a log-off all come here: an
     // install or uninstall that has started is never left half done, so they wait for it.
-    if (mainWindow != nullptr && mainWindow->getInstallerComponent().isRunningProcedure())
-        quitWhenProcedureReturns = true;
+    if (mainWindow != nullptr)
+        mainWindow->getInstallerComponent().whenIdle ([] { quit(); });
     else
         quit();
 }

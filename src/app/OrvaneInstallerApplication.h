@@ -24,5 +24,4 @@ private:
     std::unique_ptr<InstallerWindow> mainWindow;
     std::unique_ptr<juce::Timer> repaintPump;
     std::unique_ptr<Platform::InstanceLock> instanceLock;
-    bool quitWhenProcedureReturns = false;
 };

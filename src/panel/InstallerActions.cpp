@@ -76,8 +76,16 @@ void InstallerComponent::procedureReturned()
     browseButton.setEnabled (true);
     showOutcome (outcome, runningKind == ProcedureKind::install);
 
-    if (onProcedureReturned != nullptr)
-        onProcedureReturned();
+    if (auto action = std::exchange (actionWhenIdle, nullptr))
+        action();
+}
+
+void InstallerComponent::whenIdle (std::function<void()> action)
+{
+    if (isRunningProcedure())
+        actionWhenIdle = std::move (action);
+    else
+        action();
 }
 
 void InstallerComponent::waitForRunningProcedure()

@@ -50,8 +50,10 @@ public:
     /** Waits until a running procedure has returned, without showing its outcome. */
     void waitForRunningProcedure();
 
-    /** Called on the message thread once a procedure's outcome shows. */
-    std::function<void()> onProcedureReturned;
+    /** Runs `action` at once, or, while a procedure runs, once it has returned and its outcome
+        shows; a later request replaces an earlier one that is still waiting.
+    */
+    void whenIdle (std::function<void()> action);
 
 private:
     void runProcedure (ProcedureKind, ProcedureWorker::Procedure);
@@ -81,6 +83,7 @@ private:
     const BackgroundPicture backgroundPicture;
     ProcedureKind runningKind = ProcedureKind::install;
     int shownProgressWidth = 0;
+    std::function<void()> actionWhenIdle;
     std::unique_ptr<ProcedureWorker> worker;    // last, so that it is joined before anything else goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallerComponent)

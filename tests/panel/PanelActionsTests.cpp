@@ -125,7 +125,7 @@ TEST_F (PanelActions, InstallRunsOnAWorkerAndItsOutcomeReachesThePanelOnlyThroug
     EXPECT_TRUE (controls.actionButton().isEnabled());
 }
 
-TEST_F (PanelActions, UninstallRunsOnAWorkerWhileItWaitsForTheApplicationToEnd)
+TEST_F (PanelActions, UninstallRunsOnAWorkerAndAQuitAskedForMeanwhileWaitsForIt)
 {
     clickMainButton();
     ASSERT_EQ (controls.statusLabel().getText(), "Installation Successful!");
@@ -146,13 +146,18 @@ TEST_F (PanelActions, UninstallRunsOnAWorkerWhileItWaitsForTheApplicationToEnd)
     PanelControls uninstallControls { uninstallPanel };
     uninstallControls.actionButton().onClick();
 
-    // Back from the click within those two seconds, with the application still running.
+    // Back from the click within those two seconds, with the application still running; a
+    // close request now is carried out only once the uninstall has returned.
     EXPECT_TRUE (running.isRunning());
+    auto quits = 0;
+    uninstallPanel.whenIdle ([&quits] { ++quits; });
+    EXPECT_EQ (quits, 0);
     const auto progressText = uninstallControls.statusLabel().getText();
     EXPECT_TRUE (progressText.startsWith (juce::CharPointer_UTF8 ("Uninstalling\xe2\x80\xa6 "))) << progressText;
     EXPECT_FALSE (uninstallControls.actionButton().isEnabled());
 
     dispatchUntilReturned (uninstallPanel);
+    EXPECT_EQ (quits, 1);
     EXPECT_EQ (uninstallControls.statusLabel().getText(), "Uninstall Successful!");
     EXPECT_EQ (uninstallControls.statusLabel().findColour (juce::Label::textColourId).getARGB(), 0xff008000u);
     EXPECT_EQ (uninstallControls.actionButton().getButtonText(), "Finish");

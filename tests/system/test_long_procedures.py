@@ -10,6 +10,7 @@ window_probe, a Win32 program that asks as Windows does before it calls a window
 Responding" (WM_NULL with SendMessageTimeout, and IsHungAppWindow).
 """
 
+import contextlib
 import filecmp
 import hashlib
 import os
@@ -364,20 +365,17 @@ class LongProcedures(unittest.TestCase):
         self.assert_removed()
 
     def test_close_request_during_the_install_waits_until_it_has_returned(self):
-        requests = [("close request", lambda window: support.send_close_request(self.display.display, window))]
+        requests = [("close request", self.close_request_while_writing)]
         if self.windows:
-            requests.append(("log-off", self.query_end_session))
+            requests.append(("log-off", self.log_off_while_writing))
 
         for name, request in requests:
             with self.subTest(name):
                 process, window = self.start_window()
                 answers, pictures = self.watch(window)
-                support.click(self.display.display, window, *ACTION_BUTTON)
-                self.assertTrue(support.wait_until(lambda: os.path.exists(self.plugin_partial()), 120),
-                                "the install is under way")
-
-                request(window)
-                code = support.wait_for_exit(process, 300)
+                with request(window):
+                    support.click(self.display.display, window, *ACTION_BUTTON)
+                    code = support.wait_for_exit(process, 300)
                 answers = answers.stop()
                 pictures.stop()
 
@@ -386,10 +384,27 @@ class LongProcedures(unittest.TestCase):
                 self.assert_installed()
                 self.assert_answered_throughout(answers)
 
-    def query_end_session(self, window):
-        """What a log-off asks first; the installer asks to wait while it installs."""
-        output = self.launcher.prefix.run([support.build_path("WINDOW_PROBE"), "end-session", support.INSTALLER_WINDOW_NAME],
-                                          capture_output=True, text=True).stdout
+    @contextlib.contextmanager
+    def close_request_while_writing(self, window):
+        """Asks the window to close as soon as the plug-in's files are being written."""
+        thread = threading.Thread(target=lambda: support.wait_until(lambda: os.path.exists(self.plugin_partial()), 120, 0.005)
+                                  and support.send_close_request(self.display.display, window))
+        thread.start()
+        yield
+        thread.join(120)
+
+    @contextlib.contextmanager
+    def log_off_while_writing(self, window):
+        """What a log-off asks first, as soon as the plug-in's files are being written; the
+        installer asks to wait."""
+        probe = subprocess.Popen(
+            ["wine", support.build_path("WINDOW_PROBE"), "end-session", support.INSTALLER_WINDOW_NAME,
+             r"C:\Program Files\Common Files\VST3\Orvane Pluvex.vst3.partial"],
+            env=self.launcher.environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True)
+        self.assertEqual(probe.stdout.readline().strip(), "waiting")
+        yield
+        output, _ = probe.communicate(timeout=120)
         self.assertEqual(output.strip(), "answer 0")
 
     def test_silent_install_reports_progress_then_a_close_request_during_the_uninstall_waits(self):

@@ -8,9 +8,10 @@
             "watching" once it has found the window, and at the end
             "asked <n> worst <ms> timeouts <n> hung <n>".
 
-        window_probe end-session <window title>
-            Sends WM_QUERYENDSESSION as a log-off does and prints "answer <result>" (0: the
-            program asks to wait).
+        window_probe end-session <window title> <file>
+            Prints "waiting" once it has found the window; once <file> exists (a sign that the
+            program is busy), sends WM_QUERYENDSESSION as a log-off does and prints
+            "answer <result>" (0: the program asks to wait).
 
     Exit code 0, or 2 when the window was never found.
 */
@@ -88,8 +89,14 @@ namespace
         return 0;
     }
 
-    int endSession (HWND window)
+    int endSession (HWND window, const std::wstring& busySign)
     {
+        std::printf ("waiting\n");
+        std::fflush (stdout);
+
+        for (int i = 0; i < 60000 && ! exists (busySign); ++i)
+            Sleep (5);
+
         DWORD_PTR result = 1;
         const auto answered = SendMessageTimeoutW (window, WM_QUERYENDSESSION, 0, (LPARAM) ENDSESSION_LOGOFF,
                                                    SMTO_ABORTIFHUNG, 5000, &result);
@@ -102,15 +109,15 @@ int main (int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
 
-    if (! ((command == "watch" && argc == 4) || (command == "end-session" && argc == 3)))
+    if (! ((command == "watch" || command == "end-session") && argc == 4))
     {
         std::fprintf (stderr, "usage: window_probe watch <window title> <stop file>\n"
-                              "       window_probe end-session <window title>\n");
+                              "       window_probe end-session <window title> <file>\n");
         return 2;
     }
 
-    const auto stopFile = command == "watch" ? wide (argv[3]) : std::wstring();
-    auto* window = waitForWindow (wide (argv[2]), stopFile);
+    const auto file = wide (argv[3]);
+    auto* window = waitForWindow (wide (argv[2]), command == "watch" ? file : std::wstring());
 
     if (window == nullptr)
     {
@@ -118,7 +125,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const auto status = command == "watch" ? watch (window, stopFile) : endSession (window);
+    const auto status = command == "watch" ? watch (window, file) : endSession (window, file);
     std::fflush (stdout);
     return status;
 }
