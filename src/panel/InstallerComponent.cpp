@@ -88,6 +88,10 @@ InstallerComponent::InstallerComponent (bool isUninstallMode, BackgroundPicture 
     launchToggle.setToggleState (true, juce::dontSendNotification);
     launchToggle.setVisible (false);
 
+    // A window with transparent corners is redrawn whole at every change on Windows: the
+    // picture, scaled at every pixel, is drawn once and kept, so that a progress update costs
+    // little more than its own pixels.
+    setBufferedToImage (true);
     setSize (600, 300);
 }
 

@@ -124,11 +124,12 @@ class WindowProbe:
     def stop(self):
         open(self.stop_file, "w").close()
         output, _ = self.process.communicate(timeout=60)
-        match = re.search(r"asked (\d+) worst (\d+) timeouts (\d+) hung (\d+)", output)
+        match = re.search(r"asked (\d+) worst (\d+) at ([\d.]+) timeouts (\d+) hung (\d+)", output)
         if not match:
             raise AssertionError(f"window_probe said {output!r}")
-        asked, worst, timeouts, hung = (int(v) for v in match.groups())
-        return {"asked": asked, "worst": worst / 1000, "timeouts": timeouts, "hung": hung}
+        asked, worst, worst_at, timeouts, hung = match.groups()
+        return {"asked": int(asked), "worst": int(worst) / 1000, "worst at": float(worst_at),
+                "timeouts": int(timeouts), "hung": int(hung)}
 
 
 class StatusPictures(threading.Thread):

@@ -6,7 +6,8 @@
             Every 100 ms, until <stop file> exists or the window has gone: sends WM_NULL with
             SendMessageTimeout (SMTO_ABORTIFHUNG, 500 ms) and asks IsHungAppWindow. Prints
             "watching" once it has found the window, and at the end
-            "asked <n> worst <ms> timeouts <n> hung <n>".
+            "asked <n> worst <ms> at <s> timeouts <n> hung <n>", the worst answer's time
+            counted from the first question.
 
         window_probe end-session <window title> <file>
             Prints "waiting" once it has found the window; once <file> exists (a sign that the
@@ -64,8 +65,9 @@ namespace
         std::fflush (stdout);
 
         int asked = 0, timeouts = 0, hung = 0;
-        double worst = 0.0;
-        const auto deadline = secondsNow() + 600.0;
+        double worst = 0.0, worstAt = 0.0;
+        const auto firstAsked = secondsNow();
+        const auto deadline = firstAsked + 600.0;
 
         while (! exists (stopFile) && IsWindow (window) && secondsNow() < deadline)
         {
@@ -79,13 +81,18 @@ namespace
                 break;
 
             ++asked;
-            worst = took > worst ? took : worst;
+            if (took > worst)
+            {
+                worst = took;
+                worstAt = started - firstAsked;
+            }
+
             timeouts += answered == 0 ? 1 : 0;
             hung += IsHungAppWindow (window) ? 1 : 0;
             Sleep (100);
         }
 
-        std::printf ("asked %d worst %.0f timeouts %d hung %d\n", asked, worst * 1000.0, timeouts, hung);
+        std::printf ("asked %d worst %.0f at %.1f timeouts %d hung %d\n", asked, worst * 1000.0, worstAt, timeouts, hung);
         return 0;
     }
 
