@@ -65,22 +65,33 @@ class FocusPings(threading.Thread):
         except error.XError:
             return False
 
-    def _ask(self):
-        """Sends the request and returns the time it went out."""
+    def _send(self):
         from Xlib import X, protocol
 
-        self.connection.set_input_focus(X.PointerRoot, X.RevertToPointerRoot, X.CurrentTime)
-        self.connection.sync()
-        started = time.monotonic()
         event = protocol.event.ClientMessage(
             window=self.window, client_type=self.connection.intern_atom("WM_PROTOCOLS"),
             data=(32, [self.connection.intern_atom("WM_TAKE_FOCUS"), X.CurrentTime, 0, 0, 0]))
         self.window.send_event(event, event_mask=X.NoEventMask)
         self.connection.sync()
+
+    def _ask(self):
+        """Takes the focus away and asks the window to take it; returns when it asked."""
+        from Xlib import X
+
+        self.connection.set_input_focus(X.PointerRoot, X.RevertToPointerRoot, X.CurrentTime)
+        self.connection.sync()
+        started = time.monotonic()
+        self._send()
         return started
 
     def _wait_for_answer(self, started, limit):
+        # Asked again every 50 ms: JUCE can leave an event that Xlib has already read waiting
+        # until the next one arrives, while its message loop runs on.
+        asked = started
         while time.monotonic() - started < limit and not self._has_focus():
+            if time.monotonic() - asked >= 0.05:
+                self._send()
+                asked = time.monotonic()
             time.sleep(0.002)
         return time.monotonic() - started
 
