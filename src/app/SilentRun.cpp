@@ -1,4 +1,5 @@
 #include "SilentRun.h"
+#include "ProgressPacing.h"
 
 #include "../panel/ProcedureStatus.h"
 #include "../panel/ProcedureWorker.h"
@@ -40,27 +41,18 @@ namespace
                                             : nullptr;
     }
 
-    /** Runs the procedure and reports how far it is, at most every 10 % and every second, so
-        that a long run shows it is alive and a short one writes nothing but its outcome.
-    */
+    /** Runs the procedure on a worker and reports how far it is as `ProgressPacing` decides. */
     ProcedureOutcome runReportingProgress (ProcedureKind kind, ProcedureWorker::Procedure procedure, const Report& report)
     {
         ProcedureWorker worker (std::move (procedure));
-        auto reportedPercent = 0;
-        auto reportedAt = juce::Time::getMillisecondCounter();
+        ProgressPacing pacing (juce::Time::getMillisecondCounter());
 
         while (! worker.waitForReturn (100))
         {
             const auto fraction = worker.getProgress().fraction();
-            const auto percent = (int) (fraction * 100.0);
-            const auto now = juce::Time::getMillisecondCounter();
 
-            if (percent >= reportedPercent + 10 && now - reportedAt >= 1000)
-            {
+            if (pacing.isDue ((int) (fraction * 100.0), juce::Time::getMillisecondCounter()))
                 report (progressStatusText (kind, fraction));
-                reportedPercent = percent;
-                reportedAt = now;
-            }
         }
 
         return worker.takeOutcome();
