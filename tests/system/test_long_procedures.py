@@ -31,7 +31,8 @@ STATUS_AREA = (PANEL + 20, PANEL + 150, 560, 45)
 BAR_END = (439, 41)
 ANSWER_LIMIT = 0.5          # Windows' SendMessageTimeout in the issue's terms
 PICTURE_LIMIT = 1.0         # the status line changes at least this often
-SAMPLE_INTERVAL = 0.1
+SAMPLE_INTERVAL = 0.1       # between questions
+PICTURE_INTERVAL = 0.02     # between readings of the status line
 PROGRESS_LINE = re.compile("^(Installing|Uninstalling)\u2026 (\\d+) %$")
 
 
@@ -144,10 +145,10 @@ class WindowProbe:
 
 
 class StatusPictures(threading.Thread):
-    """Reads the pixels of the status line and the bar every 100 ms: when they changed, and
+    """Reads the pixels of the status line and the bar every 20 ms: when they changed, and
     whether the line shows a success (green) or a failure (red)."""
 
-    def __init__(self, display, window, interval=SAMPLE_INTERVAL):
+    def __init__(self, display, window, interval=PICTURE_INTERVAL):
         super().__init__(daemon=True)
         from Xlib import display as xdisplay
 
@@ -363,8 +364,11 @@ class LongProcedures(unittest.TestCase):
         still = pictures.longest_still(clicked, full)
         self.report(mode, answers, ended - clicked, still, ended - full)
         self.assertEqual(outcome, "green", f"the {mode} succeeds")
+        if mode == "install":
+            # However fast the install, the window showed it under way before the bar was full.
+            self.assertTrue(any(t < full for t in pictures.changes), "no progress showed")
         self.assert_answered_throughout(answers)
-        self.assertLessEqual(still, PICTURE_LIMIT + 2 * SAMPLE_INTERVAL, "the status line stood still")
+        self.assertLessEqual(still, PICTURE_LIMIT + 2 * PICTURE_INTERVAL, "the status line stood still")
 
         support.send_close_request(self.display.display, window)
         self.assertEqual(support.wait_for_exit(process, 60), 0)
