@@ -29,7 +29,7 @@ from test_silent import WindowWatch
 # The status line and the progress bar under it, inside the window; the bar's last pixel.
 STATUS_AREA = (PANEL + 20, PANEL + 150, 560, 45)
 BAR_END = (439, 41)
-ANSWER_LIMIT = 0.5          # Windows' SendMessageTimeout in the issue's terms
+ANSWER_LIMIT = 0.5          # the longest answer allowed: window_probe's SendMessageTimeout
 PICTURE_LIMIT = 1.0         # the status line changes at least this often
 SAMPLE_INTERVAL = 0.1       # between questions
 PICTURE_INTERVAL = 0.02     # between readings of the status line
@@ -350,6 +350,7 @@ class LongProcedures(unittest.TestCase):
     def run_watched(self, mode, process, window):
         """Clicks the main button and watches the window until the outcome shows."""
         answers, pictures = self.watch(window)
+        writing = PathLife(self.plugin_partial())
         clicked = time.monotonic()
         support.click(self.display.display, window, *ACTION_BUTTON)
 
@@ -357,16 +358,20 @@ class LongProcedures(unittest.TestCase):
         ended = time.monotonic()
         answers = answers.stop()
         pictures.stop()
+        writing.stop()
 
         # Until the bar is full: what follows (the uninstaller, the entry, the shortcuts) is not
         # counted in bytes, and only the outcome shows its end.
         full = pictures.full_at or ended
         still = pictures.longest_still(clicked, full)
-        self.report(mode, answers, ended - clicked, still, ended - full)
+        self.report(f"{mode} (the plug-in written in {writing.lifetime():.1f} s)", answers, ended - clicked, still, ended - full)
         self.assertEqual(outcome, "green", f"the {mode} succeeds")
         if mode == "install":
-            # However fast the install, the window showed it under way before the bar was full.
-            self.assertTrue(any(t < full for t in pictures.changes), "no progress showed")
+            # However fast the install, the window showed it under way before the bar was full,
+            # and moved on while the plug-in was written for half a second or more.
+            progress = [t for t in pictures.changes if t < full]
+            self.assertGreaterEqual(len(progress), 2 if writing.lifetime() >= 0.5 else 1,
+                                    f"progress pictures while the plug-in was written in {writing.lifetime():.1f} s")
         self.assert_answered_throughout(answers)
         self.assertLessEqual(still, PICTURE_LIMIT + 2 * PICTURE_INTERVAL, "the status line stood still")
 
