@@ -5,7 +5,8 @@
 #         PRODUCT_NAME <name> COMPANY_NAME <name> VERSION <version>
 #         [ICON <square PNG>] [BACKGROUND <600 x 300 JPEG or PNG>]
 #         PLUGIN <file or .vst3 bundle> [PLUGIN_DEPENDS <files or targets...>]
-#         STANDALONE <file or folder> [STANDALONE_DEPENDS <files or targets...>])
+#         STANDALONE <file or folder> [STANDALONE_DEPENDS <files or targets...>]
+#         [SIGN_PKCS12 <file>])
 #
 # makes the installer <target> (named after the product, "OrvanePluvexInstaller") and the
 # installed uninstaller <target>_uninstaller: the same program without the payloads, which
@@ -105,8 +106,13 @@ function(check_payload_input_name target kind argument input identity)
 endfunction()
 
 function(add_orvane_installer target)
-    cmake_parse_arguments(arg "" "PRODUCT_NAME;COMPANY_NAME;VERSION;ICON;BACKGROUND;PLUGIN;STANDALONE"
+    cmake_parse_arguments(arg "" "PRODUCT_NAME;COMPANY_NAME;VERSION;ICON;BACKGROUND;PLUGIN;STANDALONE;SIGN_PKCS12"
                           "PLUGIN_DEPENDS;STANDALONE_DEPENDS" ${ARGN})
+
+    # A key of its own for this installer alone (the build's signing options apply to the rest).
+    if (arg_SIGN_PKCS12 AND WIN32)
+        orvane_use_signing_key(--pkcs12 "${arg_SIGN_PKCS12}")
+    endif()
 
     orvane_product_identity(identity "${arg_PRODUCT_NAME}" "${arg_COMPANY_NAME}" "${arg_VERSION}")
     check_payload_input_name(${target} plugin PLUGIN "${arg_PLUGIN}" identity)

@@ -35,6 +35,25 @@ elseif (ORVANE_SIGN_CERTIFICATE OR ORVANE_SIGN_KEY)
     set(signingKey --certificate "${ORVANE_SIGN_CERTIFICATE}" --key "${ORVANE_SIGN_KEY}")
 endif()
 
+# orvane_use_signing_key (<osslsigncode key arguments...>): from here on in the caller's scope,
+# sign_payload_input and sign_after_build sign with that key: --pkcs12 <file>, or
+# --certificate <file> --key <file>. The build reads the key's password when it signs.
+function(orvane_use_signing_key)
+    find_program(OSSLSIGNCODE osslsigncode REQUIRED)
+    find_program(SIGNING_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+    set(command "${SIGNING_PYTHON}" "${PROJECT_SOURCE_DIR}/scripts/sign_file.py"
+        --osslsigncode "${OSSLSIGNCODE}" ${ARGN} --description "${ORVANE_PRODUCT_NAME}")
+    if (ORVANE_SIGN_TIMESTAMP_URL)
+        list(APPEND command --timestamp "${ORVANE_SIGN_TIMESTAMP_URL}")
+    endif()
+
+    set(keyFiles ${ARGN})
+    list(FILTER keyFiles EXCLUDE REGEX "^--")
+    set(ORVANE_SIGNING ON PARENT_SCOPE)
+    set(signingCommand "${command}" PARENT_SCOPE)
+    set(signingDependencies "${PROJECT_SOURCE_DIR}/scripts/sign_file.py" ${keyFiles} PARENT_SCOPE)
+endfunction()
+
 set(ORVANE_SIGNING OFF)
 if (signingKey AND NOT WIN32)
     message(WARNING "Authenticode signing applies to the Windows build only; this build is not signed.")
@@ -45,15 +64,7 @@ elseif (signingKey)
         endif()
     endforeach()
 
-    find_program(OSSLSIGNCODE osslsigncode REQUIRED)
-    find_program(SIGNING_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-    set(ORVANE_SIGNING ON)
-    set(signingCommand "${SIGNING_PYTHON}" "${PROJECT_SOURCE_DIR}/scripts/sign_file.py"
-        --osslsigncode "${OSSLSIGNCODE}" ${signingKey} --description "${ORVANE_PRODUCT_NAME}")
-    if (ORVANE_SIGN_TIMESTAMP_URL)
-        list(APPEND signingCommand --timestamp "${ORVANE_SIGN_TIMESTAMP_URL}")
-    endif()
-    set(signingDependencies "${PROJECT_SOURCE_DIR}/scripts/sign_file.py" ${ORVANE_SIGN_PKCS12} ${ORVANE_SIGN_CERTIFICATE} ${ORVANE_SIGN_KEY})
+    orvane_use_signing_key(${signingKey})
     message(STATUS "Authenticode signing with ${OSSLSIGNCODE}")
 endif()
 

@@ -2,7 +2,9 @@
 (INSTALLER_BUILD, the installer LARGE_INSTALLER_EXE): while the procedure runs, the window
 answers the system at once and its status line moves at least every second; a close request
 made meanwhile takes effect only once the procedure has returned, with everything in place;
-a silent run reports the same progress to its log, never in a window.
+a silent run reports the same progress to its log, never in a window. The uninstaller that
+the install leaves is the size of the program without the payloads, and removes every file of
+the bundle and the application but not the user's own.
 
 How soon the window answers is asked from other clients of the display: on Linux with
 WM_TAKE_FOCUS, which only the program's message loop acts on, and under Wine by
@@ -330,8 +332,17 @@ class LongProcedures(unittest.TestCase):
         self.assertTrue(all(os.path.isfile(s) for s in self.places.shortcuts), "both shortcuts")
         self.assert_no_leftovers()
 
-    def assert_removed(self):
-        self.assertFalse(os.path.exists(os.path.join(self.places.vst3, "Orvane Pluvex.vst3")))
+    def assert_removed(self, users_files=()):
+        """Nothing of the product is left; of the bundle's folder, only what holds `users_files`."""
+        plugin = os.path.join(self.places.vst3, "Orvane Pluvex.vst3")
+        kept = set()
+        for path in users_files:
+            name = os.path.relpath(path, plugin)
+            while not name.startswith("..") and name:
+                kept.add(name)
+                name = os.path.dirname(name)
+            self.assertTrue(os.path.isfile(path), "the user's file stays")
+        self.assertEqual(tree(plugin), kept)
         self.assertFalse(os.path.exists(self.places.application))
         self.assertFalse(self.places.is_registered())
         self.assertFalse(any(os.path.exists(s) for s in self.places.shortcuts))
@@ -381,9 +392,30 @@ class LongProcedures(unittest.TestCase):
     def test_install_and_uninstall_keep_the_window_answering_and_show_progress(self):
         self.run_watched("install", *self.start_window())
         self.assert_installed()
+        self.assert_uninstaller_is_small()
+
+        # The user's own files: one beside the application, a preset inside the bundle.
+        users_files = [os.path.join(self.places.standalone, "My settings.txt"),
+                       os.path.join(self.places.vst3, "Orvane Pluvex.vst3", "Contents", "Resources", "My preset.vstpreset")]
+        for path in users_files:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("the user's own\n")
 
         self.run_watched("uninstall", *self.start_uninstaller_window())
-        self.assert_removed()
+        self.assert_removed(users_files)
+
+    def assert_uninstaller_is_small(self):
+        """The installed uninstaller is the installer's own program and picture, give or take a
+        megabyte: neither the payloads nor the uninstaller that the installer carries."""
+        folder = support.build_path("LARGE_PAYLOAD_DIR")
+        payloads = sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder) if name.endswith(".zip"))
+        carried = os.path.getsize(support.build_path("LARGE_UNINSTALLER_PROGRAM"))
+        installer = os.path.getsize(self.installer)
+        uninstaller = os.path.getsize(self.places.uninstaller)
+        print(f"\n  installer {installer / 2**20:.1f} MiB (payloads {payloads / 2**20:.1f} MiB, its uninstaller "
+              f"{carried / 2**20:.1f} MiB), installed uninstaller {uninstaller / 2**20:.1f} MiB",
+              end=" ", file=sys.stderr, flush=True)
+        self.assertLessEqual(uninstaller, installer - payloads - carried + 2**20)
 
     def test_close_request_during_the_install_waits_until_it_has_returned(self):
         requests = [("close request", self.close_request_while_writing)]

@@ -1,11 +1,13 @@
-"""A signed release build of the Windows installer, made with a throw-away certificate
-authority: the installer and the plug-in and application it installs verify against that
-authority, a file that came signed stays as it came, and a wrong password stops the build.
+"""The Windows installer signed as a vendor's release build signs it, with a throw-away
+certificate authority: the installer, and the plug-in, application and uninstaller that it
+installs, verify against that authority; the installed uninstaller is the signed program byte
+for byte; a file that came signed stays as it came; a wrong password stops the build.
 
-The build goes into a folder of its own below this build's folder and reuses the compiler
-cache, so only the linking and signing are new work.
+The signed installer is one more installer of this build (tests/variants/signed), so making it
+costs a pack, two links and the signing; the keys it signs with are made afresh here.
 """
 
+import glob
 import os
 import shutil
 import subprocess
@@ -17,7 +19,7 @@ PASSWORD = "throw-away password"
 
 
 def run(command, **kwargs):
-    return subprocess.run(command, capture_output=True, text=True, timeout=1500, **kwargs)
+    return subprocess.run(command, capture_output=True, text=True, timeout=500, **kwargs)
 
 
 def make_certificates(folder):
@@ -42,36 +44,36 @@ def make_certificates(folder):
 class SignedBuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = support.build_path("SIGNING_WORK_DIR")
+        cls.folder = support.build_path("SIGNING_KEYS")
         shutil.rmtree(cls.folder, ignore_errors=True)
         os.makedirs(cls.folder)
         make_certificates(cls.folder)
         cls.ca = os.path.join(cls.folder, "ca.pem")
 
         # A vendor's application that came signed already, by the vendor's other certificate.
-        presigned_folder = os.path.join(cls.folder, "vendor")
-        os.makedirs(presigned_folder)
-        cls.presigned = os.path.join(presigned_folder, "Orvane Pluvex.exe")
+        os.makedirs(os.path.join(cls.folder, "vendor"))
+        cls.presigned = os.path.join(cls.folder, "vendor", "Orvane Pluvex.exe")
         result = run(["osslsigncode", "sign", "-certs", os.path.join(cls.folder, "signer.pem"),
                       "-key", os.path.join(cls.folder, "signer.key"), "-n", "vendor's own",
                       "-in", support.build_path("STANDALONE_PAYLOAD_FILE"), "-out", cls.presigned])
         assert result.returncode == 0, result.stdout + result.stderr
 
-        cls.build = os.path.join(cls.folder, "build")
-        result = run(["cmake", "-S", support.build_path("SOURCE_DIR"), "-B", cls.build, "-G", "Ninja",
-                      "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
-                      "-DCMAKE_TOOLCHAIN_FILE=" + support.build_path("TOOLCHAIN_FILE"),
-                      "-DORVANE_SIGN_PKCS12=" + os.path.join(cls.folder, "signer.p12"),
-                      "-DORVANE_STANDALONE_FILE=" + cls.presigned])
-        assert result.returncode == 0, result.stdout + result.stderr
-        cls.installer = os.path.join(cls.build, "OrvanePluvexInstaller.exe")
+        # What an earlier run signed with its own keys goes, so that only this run's build is seen.
+        cls.build = support.build_path("BUILD_DIR")
+        cls.installer = support.build_path("SIGNED_INSTALLER")
+        cls.uninstaller = support.build_path("SIGNED_UNINSTALLER_PROGRAM")
+        cls.own_files = os.path.dirname(cls.uninstaller)
+        for made in [cls.installer, cls.uninstaller] + glob.glob(os.path.join(cls.own_files, "payloads", "*.zip")):
+            if os.path.exists(made):
+                os.remove(made)
+        shutil.rmtree(os.path.join(cls.own_files, "signed"), ignore_errors=True)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def build_with_password(self, password):
-        return run(["nice", "cmake", "--build", self.build, "-j", "2", "--target", "OrvanePluvexInstaller"],
+        return run(["cmake", "--build", self.build, "--target", "signed_installer"],
                    env=dict(os.environ, ORVANE_SIGN_PASSWORD=password))
 
     def assert_verifies(self, path):
@@ -90,25 +92,34 @@ class SignedBuild(unittest.TestCase):
         self.assertEqual(built.returncode, 0, built.stdout[-4000:] + built.stderr[-4000:])
         # The vendor's signed application needs no password: whichever build reached it first.
         self.assertIn("already carries a signature; left as it is", failed.stdout + built.stdout)
+        # Nothing of JUCE or of the installer's code was compiled: only this installer's own data.
+        compiled = [line for line in (failed.stdout + built.stdout).splitlines() if "Building CXX object" in line]
+        self.assertEqual([line for line in compiled if "signed_installer" not in line], [])
         self.assert_verifies(self.installer)
+        self.assert_verifies(self.uninstaller)
 
-        # The password is nowhere in the build folder.
-        for root, _, files in os.walk(self.build):
-            for name in files:
-                with open(os.path.join(root, name), "rb") as f:
-                    self.assertNotIn(PASSWORD.encode(), f.read(), os.path.join(root, name))
+        # The password is nowhere in what the build wrote for it.
+        written = [os.path.join(self.build, name) for name in ("CMakeCache.txt", "build.ninja", ".ninja_log")]
+        for root, _, files in os.walk(self.own_files):
+            written += [os.path.join(root, name) for name in files]
+        for path in written:
+            with open(path, "rb") as f:
+                self.assertNotIn(PASSWORD.encode(), f.read(), path)
 
-        # What the signed installer puts on disk, and its uninstaller copy, verify too.
+        # What the signed installer puts on disk verifies too, and the uninstaller it leaves is
+        # the signed program as it was signed.
         with support.xvfb() as display, support.wine_prefix(display.display) as prefix:
             result = prefix.run([self.installer, "--silent"], timeout=180, capture_output=True)
             self.assertEqual(result.returncode, 0)
             plugin = prefix.unix_path(r"C:\Program Files\Common Files\VST3\Orvane Pluvex.vst3")
             folder = prefix.unix_path(r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex")
             application = os.path.join(folder, "Orvane Pluvex.exe")
-            for installed in (plugin, application, os.path.join(folder, "Uninstall Orvane Pluvex.exe")):
+            uninstaller = os.path.join(folder, "Uninstall Orvane Pluvex.exe")
+            for installed in (plugin, application, uninstaller):
                 self.assert_verifies(installed)
-            with open(application, "rb") as installed, open(self.presigned, "rb") as vendor:
-                self.assertEqual(installed.read(), vendor.read(), "a signed file is packed as it came")
+            for installed, original in ((application, self.presigned), (uninstaller, self.uninstaller)):
+                with open(installed, "rb") as copy, open(original, "rb") as signed:
+                    self.assertEqual(copy.read(), signed.read(), f"{installed} is {original} as it was signed")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 """A vendor's own product going into the installer: the configure-time checks of its
-identity (ORVANE_PRODUCT_NAME, ORVANE_COMPANY_NAME), its pictures (ORVANE_ICON,
+identity (ORVANE_PRODUCT_NAME, ORVANE_COMPANY_NAME, ORVANE_VERSION), its pictures (ORVANE_ICON,
 ORVANE_BACKGROUND) and its files (ORVANE_PLUGIN_FILE, ORVANE_STANDALONE_FILE), each with the
 message that names the option; and the archives that a vendor's bundle folder and application
 folder become, in the second product that tests/variants builds (test_second_product.py
@@ -152,6 +152,18 @@ class VendorInputs(unittest.TestCase):
                 result = self.configure_checks(company_name=name)
                 self.assertEqual(result.returncode, 0, result.stderr)
 
+    def test_versions_that_the_version_block_cannot_hold_stop_the_build(self):
+        numbers = "1 to 4 numbers separated by dots"
+        for version, reason in [("1.2.x", numbers), ("", numbers), ("v1.0", numbers), ("1..2", numbers),
+                                ("1.2.3.4.5", numbers), ("1.0 ", numbers), ("1.65536", "at most 65535")]:
+            with self.subTest(repr(version)):
+                self.assert_stops(self.configure_checks(version=version), "ORVANE_VERSION", reason)
+
+        for version in ("2", "1.2.3.4", "65535.0"):
+            with self.subTest(version):
+                result = self.configure_checks(version=version)
+                self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_pictures_that_the_programs_cannot_carry_stop_the_build(self):
         icon = self.make_picture("icon.png", "-size", "256x256", "xc:none", "-fill", "orange", "-draw", "circle 128,128 128,20")
         background = self.make_picture("background.jpg", "-size", "600x300", "gradient:navy-black")
@@ -176,11 +188,12 @@ class VendorInputs(unittest.TestCase):
         result = self.configure_checks(icon=icon, background=background)
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def test_the_configure_line_stops_on_a_bad_name_and_a_bundle_of_another_name(self):
+    def test_the_configure_line_stops_on_a_bad_name_or_version_and_a_bundle_of_another_name(self):
         toolchain = support.build_path("TOOLCHAIN_FILE") if WINDOWS else ""
         bundle_of_another_name = self.make_bundle("Pluvex Release.vst3", "Orvane Pluvex")
         cases = [
             ({"PRODUCT_NAME": "Acme/Tremolo"}, "ORVANE_PRODUCT_NAME", "cannot hold"),
+            ({"VERSION": "1.2.x"}, "ORVANE_VERSION", "1 to 4 numbers separated by dots"),
             ({"PLUGIN_FILE": bundle_of_another_name, "STANDALONE_FILE": self.application}, "ORVANE_PLUGIN_FILE",
              "\"Pluvex Release.vst3\""),
         ]
