@@ -26,7 +26,7 @@ import unittest
 import launchers
 import support
 from test_end_to_end import ACTION_BUTTON, PANEL, LinuxPlaces, WindowsPlaces
-from test_silent import WindowWatch
+from test_silent import PROGRESS_LINE, WindowWatch
 
 # The status line and the progress bar under it, inside the window; the bar's last pixel.
 STATUS_AREA = (PANEL + 20, PANEL + 150, 560, 45)
@@ -35,7 +35,6 @@ ANSWER_LIMIT = 0.5          # the longest answer allowed: window_probe's SendMes
 PICTURE_LIMIT = 1.0         # the status line changes at least this often
 SAMPLE_INTERVAL = 0.1       # between questions
 PICTURE_INTERVAL = 0.02     # between readings of the status line
-PROGRESS_LINE = re.compile("^(Installing|Uninstalling)\u2026 (\\d+) %$")
 
 
 class FocusPings(threading.Thread):

@@ -6,6 +6,7 @@ The Windows build has no console, so its status text is read from the --log file
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -20,6 +21,8 @@ from test_end_to_end import LinuxPlaces, WindowsPlaces
 
 # The exit codes that deployment tools read (README: "Silent mode").
 SUCCESS, BAD_COMMAND_LINE, DAMAGED, ACCESS_DENIED, FILE_IN_USE, ALREADY_RUNNING = 0, 2, 3, 4, 7, 8
+# What a run that takes a while writes before its outcome (README: "Silent mode").
+PROGRESS_LINE = re.compile("^(Installing|Uninstalling)\u2026 (\\d+) %$")
 
 
 class WindowWatch:
@@ -90,8 +93,8 @@ class SilentMode(unittest.TestCase):
         return "C:" + unix_path[len(drive_c):].replace("/", "\\")
 
     def silent(self, *args, executable=None, watch_windows=True, wrapper=(), environment=None, cwd=None, log=None):
-        """Runs the installer with --silent; returns its exit code and the status text it gave.
-        With `log`, that is the log file, and the text is what reached stdout."""
+        """Runs the installer with --silent; returns its exit code and the status text it gave,
+        without progress lines. With `log`, that is the log file, and the text is what reached stdout."""
         own_log = os.path.join(self.scratch, "setup.log") if self.windows and log is None else None
         if own_log and os.path.exists(own_log):
             os.remove(own_log)
@@ -111,8 +114,12 @@ class SilentMode(unittest.TestCase):
 
         if own_log:
             with open(own_log, encoding="utf-8") as f:
-                return result.returncode, f.read().strip()
-        return result.returncode, result.stdout.strip()
+                text = f.read()
+        else:
+            text = result.stdout
+        # A run that takes a second or more (waiting for an application to close, say) also
+        # reports how far it is; that is test_long_procedures' subject, the outcome is this one's.
+        return result.returncode, "\n".join(line for line in text.strip().splitlines() if not PROGRESS_LINE.match(line))
 
     def uninstaller(self):
         return (r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex\Uninstall Orvane Pluvex.exe"
