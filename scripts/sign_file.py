@@ -131,7 +131,21 @@ def main():
             sign(arguments)
     except (SigningError, OSError) as error:
         print(f"error: {error}", file=sys.stderr)
+        remove_unsigned(arguments)
         sys.exit(1)
+
+
+def remove_unsigned(arguments):
+    """Removes what a failed signing leaves at the output: the build's own program signed in
+    place, or a copy being signed. Left there, it is newer than its inputs, so the next build
+    would take it as made and pack or ship it unsigned. A vendor's folder is never removed."""
+    output, same = arguments.output, os.path.abspath(arguments.input) == os.path.abspath(arguments.output)
+    if os.path.isdir(output) and not os.path.islink(output):
+        if not same:
+            shutil.rmtree(output, ignore_errors=True)
+    elif os.path.lexists(output):
+        os.remove(output)
+        print(f"removed {os.path.basename(output)}, which is not signed", file=sys.stderr)
 
 
 if __name__ == "__main__":

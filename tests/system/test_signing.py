@@ -86,7 +86,9 @@ class SignedBuild(unittest.TestCase):
         self.assertNotEqual(failed.returncode, 0)
         self.assertIn("the key's password is wrong (it is read from the environment variable ORVANE_SIGN_PASSWORD)",
                       failed.stdout + failed.stderr)
+        # Nothing unsigned is left that the next build would take as made.
         self.assertFalse(os.path.exists(self.installer))
+        self.assertFalse(os.path.exists(self.uninstaller))
 
         built = self.build_with_password(PASSWORD)
         self.assertEqual(built.returncode, 0, built.stdout[-4000:] + built.stderr[-4000:])
