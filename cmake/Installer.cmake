@@ -73,7 +73,7 @@ function(add_orvane_program target identity pictures folder isUninstaller)
     add_library(${target}_data STATIC "${folder}/${target}-product.cpp")
     target_link_libraries(${target}_data PUBLIC ${target}_resources)
 
-    add_executable(${target} WIN32 "${PROJECT_SOURCE_DIR}/src/app/Main.cpp")
+    add_executable(${target} WIN32 $<TARGET_OBJECTS:installer_main>)
     target_link_libraries(${target} PRIVATE installer_core ${target}_data installer_warnings)
     add_dependencies(${target} ${arg_DEPENDS})
 
