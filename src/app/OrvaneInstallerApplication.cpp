@@ -39,7 +39,7 @@ void OrvaneInstallerApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    repaintPump = Platform::createRepaintPump();
+    eventPump = Platform::createEventPump();
     // The installed uninstaller carries no payloads: it can only uninstall.
     const auto uninstallMode = isUninstallCommandLine (commandLine) || Product::isUninstallerProgram();
     mainWindow = std::make_unique<InstallerWindow> (getApplicationName(), uninstallMode);
@@ -52,7 +52,7 @@ void OrvaneInstallerApplication::shutdown()
         mainWindow->getInstallerComponent().waitForRunningProcedure();
 
     mainWindow = nullptr;
-    repaintPump = nullptr;
+    eventPump = nullptr;
     instanceLock = nullptr;
 }
 

@@ -22,6 +22,6 @@ public:
 
 private:
     std::unique_ptr<InstallerWindow> mainWindow;
-    std::unique_ptr<juce::Timer> repaintPump;
+    std::unique_ptr<juce::Timer> eventPump;
     std::unique_ptr<Platform::InstanceLock> instanceLock;
 };

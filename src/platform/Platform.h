@@ -175,6 +175,8 @@ namespace Platform
     /** Gives the window the installer's icon where the executable does not already carry it. */
     void applyWindowIcon (juce::DocumentWindow&);
 
-    /** Something that keeps windows repainting where the native paint path cannot, or null. */
-    std::unique_ptr<juce::Timer> createRepaintPump();
+    /** Something that keeps the window painting and answering where the native event path
+        alone does not, or null. It runs while the window is open.
+    */
+    std::unique_ptr<juce::Timer> createEventPump();
 }

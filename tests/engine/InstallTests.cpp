@@ -25,7 +25,7 @@ namespace
         size_t best = juce::ByteOrder::littleEndianInt (end + 16);
 
         for (auto offset = best; offset + 46 <= archive.getSize() && juce::ByteOrder::littleEndianInt (bytes + offset) == 0x02014b50;
-             offset += 46 + juce::ByteOrder::littleEndianShort (bytes + offset + 28) + juce::ByteOrder::littleEndianShort (bytes + offset + 30)
+             offset += 46u + juce::ByteOrder::littleEndianShort (bytes + offset + 28) + juce::ByteOrder::littleEndianShort (bytes + offset + 30)
                           + juce::ByteOrder::littleEndianShort (bytes + offset + 32))
         {
             if (juce::ByteOrder::littleEndianInt (bytes + offset + 24) > juce::ByteOrder::littleEndianInt (bytes + best + 24))

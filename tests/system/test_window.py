@@ -1,6 +1,7 @@
 """The real installer window of one build (INSTALLER_BUILD), on a private Xvfb display."""
 
 import os
+import subprocess
 import unittest
 
 import launchers
@@ -75,6 +76,15 @@ class InstallerWindow(unittest.TestCase):
         process, window = self.start_installer()
         support.send_close_request(self.display.display, window)
         self.assertEqual(self.wait_for_exit_code(process), 0)
+
+    @unittest.skipIf(launchers.is_windows_build(), "an X connection's own queue")
+    def test_a_close_request_left_in_xlibs_queue_still_reaches_the_window(self):
+        # A request that a round trip took into Xlib's queue leaves nothing to read on the
+        # connection: only the installer's event pump gets it to the window.
+        result = subprocess.run([support.build_path("QUEUED_CLOSE_PROBE")], env=support.x_env(self.display.display),
+                                capture_output=True, text=True, timeout=60)
+        self.assertNotEqual(result.returncode, 2, f"the request could not be held in the queue: {result.stderr}")
+        self.assertEqual(result.returncode, 0, "the close request never reached the window")
 
     def test_close_button_ends_the_program_with_code_0(self):
         for args in ([], ["--uninstall"]):

@@ -1,4 +1,5 @@
 #include "../Platform.h"
+#include "QueuedWindowEvents.h"
 #include "XdgFolders.h"
 #include "../../product/Product.h"
 
@@ -48,9 +49,9 @@ void applyWindowIcon (juce::DocumentWindow& window)
         peer->setIcon (juce::ImageCache::getFromMemory (InstallerResources::icon48_png, InstallerResources::icon48_pngSize));
 }
 
-std::unique_ptr<juce::Timer> createRepaintPump()
+std::unique_ptr<juce::Timer> createEventPump()
 {
-    return nullptr;
+    return QueuedWindowEvents::createPump();
 }
 
 } // namespace Platform

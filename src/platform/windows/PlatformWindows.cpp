@@ -93,7 +93,7 @@ namespace
     };
 }
 
-std::unique_ptr<juce::Timer> createRepaintPump()
+std::unique_ptr<juce::Timer> createEventPump()
 {
     if (isRunningUnderWine())
         return std::make_unique<WineRepaintPump>();
