@@ -156,8 +156,18 @@ void stopRunningApplication (const juce::File& applicationFile)
         if (! askedThroughWindows.contains (pid))
             kill (pid, SIGTERM);
 
-    if (waitUntilEnded (applicationFile, start + (askedThroughWindows.isEmpty() ? 1600 : 1200)))
+    if (waitUntilEnded (applicationFile, start + (askedThroughWindows.isEmpty() ? 1600 : 600)))
         return;
+
+    // A JUCE application can leave a request in Xlib's queue with nothing left to read on its
+    // connection; a second request makes it readable and brings the first one in.
+    if (! askedThroughWindows.isEmpty())
+    {
+        WindowCloseRequests::askToClose (askedThroughWindows);
+
+        if (waitUntilEnded (applicationFile, start + 1200))
+            return;
+    }
 
     for (const auto pid : processesRunning (applicationFile))
         kill (pid, SIGTERM);
