@@ -71,3 +71,12 @@ def is_windows_build():
 
 def make_launcher(display):
     return WineLauncher(display) if is_windows_build() else LinuxLauncher(display)
+
+
+def open_for_test(test, make=make_launcher):
+    """A private display and a launcher on it for one test, both closed after it."""
+    display = support.Xvfb()
+    test.addCleanup(display.close)
+    launcher = make(display.display)
+    test.addCleanup(launcher.close)
+    return display, launcher

@@ -102,10 +102,7 @@ LAUNCH_TOGGLE = (PANEL + 176, PANEL + 191, 248, 28)
 
 class EndToEnd(unittest.TestCase):
     def setUp(self):
-        self.display = support.Xvfb()
-        self.addCleanup(self.display.close)
-        self.launcher = launchers.make_launcher(self.display.display)
-        self.addCleanup(self.launcher.close)
+        self.display, self.launcher = launchers.open_for_test(self)
         self.windows = launchers.is_windows_build()
         self.places = (WindowsPlaces if self.windows else LinuxPlaces)(self.launcher)
 

@@ -2,7 +2,6 @@
 kdialog JUCE shows its own folder dialog, whose controls lie at fixed places."""
 
 import os
-import subprocess
 import time
 import unittest
 
@@ -19,10 +18,7 @@ SECOND_ROW, CANCEL, OPEN = (89, 116), (452, 476), (544, 476)
 
 class FolderChooser(unittest.TestCase):
     def setUp(self):
-        self.display = support.Xvfb()
-        self.addCleanup(self.display.close)
-        self.launcher = launchers.LinuxLauncher(self.display.display)
-        self.addCleanup(self.launcher.close)
+        self.display, self.launcher = launchers.open_for_test(self, launchers.LinuxLauncher)
         self.home = self.launcher.environment["HOME"]
         # Listed after "Desktop", so it is the dialog's second row.
         self.chosen = os.path.join(self.home, "My Plugins")

@@ -20,10 +20,7 @@ INPUT_RMS = 0.5 / math.sqrt(2)  # the host's test tone
 
 class InstalledPlugin(unittest.TestCase):
     def setUp(self):
-        self.display = support.Xvfb()
-        self.addCleanup(self.display.close)
-        self.launcher = launchers.make_launcher(self.display.display)
-        self.addCleanup(self.launcher.close)
+        self.display, self.launcher = launchers.open_for_test(self)
         self.windows = launchers.is_windows_build()
 
         if self.windows:

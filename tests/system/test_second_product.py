@@ -57,10 +57,7 @@ def item(path):
 
 class SecondProduct(unittest.TestCase):
     def setUp(self):
-        self.display = support.Xvfb()
-        self.addCleanup(self.display.close)
-        self.launcher = launchers.make_launcher(self.display.display)
-        self.addCleanup(self.launcher.close)
+        self.display, self.launcher = launchers.open_for_test(self)
         self.windows = launchers.is_windows_build()
         places = WindowsPlaces if self.windows else LinuxPlaces
         self.first = places(self.launcher, DEFAULT_PRODUCT)

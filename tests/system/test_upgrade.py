@@ -26,10 +26,7 @@ USERS_PRESET = os.path.join("Contents", "Resources", "My preset.vstpreset")
 
 class Upgrade(unittest.TestCase):
     def setUp(self):
-        self.display = support.Xvfb()
-        self.addCleanup(self.display.close)
-        self.launcher = launchers.make_launcher(self.display.display)
-        self.addCleanup(self.launcher.close)
+        self.display, self.launcher = launchers.open_for_test(self)
         self.windows = launchers.is_windows_build()
         self.places = (WindowsPlaces if self.windows else LinuxPlaces)(self.launcher)
         self.old, self.new = support.build_path("INSTALLER_1_0_0"), support.build_path("INSTALLER_1_1_0")
