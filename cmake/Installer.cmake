@@ -31,6 +31,7 @@ set(payloadTool "${PROJECT_SOURCE_DIR}/scripts/payload_archive.py")
 set(installerResourceNames
     OrvanePluvex_Payload.zip
     OrvanePluvex_Standalone_Payload.zip
+    application_roots.txt
     installer_bg.png
     icon-48.png
     uninstaller.program)
@@ -39,12 +40,22 @@ set(installerResourcesHeaderFolder "${CMAKE_BINARY_DIR}/generated")
 write_embedded_resources_header("${installerResourcesHeaderFolder}/InstallerResources.h" InstallerResources
     ${installerResourceNames})
 
-# pack_payload (<output archive> <entry name> <mode> <input> <dependencies> <signing folder> [--beside])
+# pack_payload (<output archive> <entry name> <mode> <input> <dependencies> <signing folder>
+#               [--beside] [ROOTS <file of the archive's top-level names>])
 function(pack_payload output entryName mode input dependencies signingFolder)
+    cmake_parse_arguments(arg "" "ROOTS" "" ${ARGN})
     sign_payload_input(input dependencies "${signingFolder}" "${entryName}")
 
-    add_custom_command(OUTPUT "${output}"
-        COMMAND "${PAYLOAD_PYTHON}" "${payloadTool}" pack "${input}" "${entryName}" ${mode} "${output}" ${ARGN}
+    set(outputs "${output}")
+    set(options ${arg_UNPARSED_ARGUMENTS})
+
+    if (arg_ROOTS)
+        list(APPEND outputs "${arg_ROOTS}")
+        list(APPEND options "--roots=${arg_ROOTS}")
+    endif()
+
+    add_custom_command(OUTPUT ${outputs}
+        COMMAND "${PAYLOAD_PYTHON}" "${payloadTool}" pack "${input}" "${entryName}" ${mode} "${output}" ${options}
         DEPENDS ${dependencies} "${payloadTool}"
         COMMENT "Packing ${output}"
         VERBATIM)
@@ -126,14 +137,16 @@ function(add_orvane_installer target)
     pack_payload("${payloads}/OrvanePluvex_Payload.zip" "${identity_PLUGIN_FILE_NAME}" 0666
         "${arg_PLUGIN}" "${arg_PLUGIN_DEPENDS}" "${folder}/signed")
     pack_payload("${payloads}/OrvanePluvex_Standalone_Payload.zip" "${identity_APPLICATION_FILE_NAME}" 0777
-        "${arg_STANDALONE}" "${arg_STANDALONE_DEPENDS}" "${folder}/signed" --beside)
+        "${arg_STANDALONE}" "${arg_STANDALONE_DEPENDS}" "${folder}/signed" --beside
+        ROOTS "${payloads}/application_roots.txt")
 
     orvane_product_pictures(pictures "${folder}" "${arg_ICON}" "${arg_BACKGROUND}")
     add_custom_target(${target}_pictures DEPENDS ${pictures_MADE})
 
-    # The uninstaller needs no payloads: what it removes is in the record that the install leaves.
+    # The uninstaller needs no payloads: what it removes is in the record that the install leaves,
+    # within the application's own roots, whose names it carries.
     add_orvane_program(${target}_uninstaller identity pictures "${folder}" ON
-        SOURCES "${pictures_BACKGROUND}"
+        SOURCES "${pictures_BACKGROUND}" "${payloads}/application_roots.txt"
         MISSING OrvanePluvex_Payload.zip OrvanePluvex_Standalone_Payload.zip uninstaller.program
         DEPENDS ${target}_pictures)
     set_target_properties(${target}_uninstaller PROPERTIES
@@ -143,7 +156,7 @@ function(add_orvane_installer target)
 
     add_orvane_program(${target} identity pictures "${folder}" OFF
         SOURCES "${payloads}/OrvanePluvex_Payload.zip" "${payloads}/OrvanePluvex_Standalone_Payload.zip"
-                "${pictures_BACKGROUND}" "${folder}/uninstaller.program"
+                "${payloads}/application_roots.txt" "${pictures_BACKGROUND}" "${folder}/uninstaller.program"
         DEPENDS ${target}_uninstaller ${target}_pictures)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${identity_INSTALLER_FILE_NAME}")
 endfunction()

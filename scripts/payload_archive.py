@@ -2,7 +2,7 @@
 """Packs a payload - one file, or a folder tree such as a VST3 bundle - into the ZIP archive
 that the installer embeds, and checks that an archive has the layout the installer relies on.
 
-    payload_archive.py pack  <input> <name> <mode> <output.zip> [--beside]
+    payload_archive.py pack  <input> <name> <mode> <output.zip> [--beside] [--roots=<file>]
     payload_archive.py check <archive.zip> <name> <mode> [--beside]
 
 A file becomes the single root entry <name> with <mode>. A folder becomes the tree <name>/...
@@ -11,7 +11,9 @@ contents go to the archive's root instead and must hold the file <name> (an appl
 what it needs beside it), which gets <mode>. Other files get 0777 when their owner may run
 them, else 0666; folders 040777.
 
-Every entry is deflated, with general-purpose flag 0x0008, zero CRC and sizes in the local
+With --roots, the archive's top-level names also go to <file>, one to a line, sorted: the
+payload-free uninstaller carries them, as the names that a record may give the application's
+files. Every entry is deflated, with general-purpose flag 0x0008, zero CRC and sizes in the local
 header and a data descriptor after the data, "version made by" 0x0314 (Unix), Unix owner and
 time-stamp extra fields, no ZIP64 and no comment. Entries come in sorted order and the time
 stamp is fixed, so the same input always gives the same bytes. Names that the installer would
@@ -204,7 +206,15 @@ def write_entry(out, name, mode, path):
                        external_attributes(mode), offset) + encoded + central_extra()
 
 
-def pack(input_path, name, mode, output_path, beside=False):
+def write_roots(names, roots_path):
+    roots = sorted({n.split("/")[0] for n in names})
+    tmp = roots_path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as out:
+        out.write("".join(root + "\n" for root in roots))
+    os.replace(tmp, roots_path)
+
+
+def pack(input_path, name, mode, output_path, beside=False, roots_path=None):
     entries = payload_entries(input_path, name, mode, beside)
     check_names([n for n, _, _ in entries])
 
@@ -223,6 +233,8 @@ def pack(input_path, name, mode, output_path, beside=False):
             os.remove(tmp)
         raise
     os.replace(tmp, output_path)
+    if roots_path:
+        write_roots([n for n, _, _ in entries], roots_path)
 
 
 # ------------------------------------------------------------------------------------------
@@ -319,11 +331,12 @@ def check(archive_path, name, mode, beside=False, verify_data=True):
 
 
 def main(argv):
-    args = [a for a in argv[1:] if a != "--beside"]
+    roots = [a[len("--roots="):] for a in argv[1:] if a.startswith("--roots=")]
+    args = [a for a in argv[1:] if a != "--beside" and not a.startswith("--roots=")]
     beside = "--beside" in argv
     try:
-        if len(args) == 5 and args[0] == "pack":
-            pack(args[1], args[2], int(args[3], 8), args[4], beside)
+        if len(args) == 5 and args[0] == "pack" and len(roots) <= 1:
+            pack(args[1], args[2], int(args[3], 8), args[4], beside, roots[0] if roots else None)
         elif len(args) == 4 and args[0] == "check":
             check(args[1], args[2], int(args[3], 8), beside)
         else:

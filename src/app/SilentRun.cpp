@@ -123,6 +123,10 @@ ExitCode run (const SilentOptions& options)
         }, report);
 
         report (outcome.message);
+
+        for (const auto& note : outcome.notes)
+            report (note);
+
         return exitCodeFor (outcome);
     }
 

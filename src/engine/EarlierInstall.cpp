@@ -1,5 +1,7 @@
 #include "EarlierInstall.h"
+#include "EntryNames.h"
 #include "PayloadContents.h"
+#include "ProductVersion.h"
 #include "../platform/Platform.h"
 #include "../product/Product.h"
 
@@ -74,25 +76,90 @@ std::optional<InstallRecord> fromEarlierUninstaller (const juce::File& uninstall
     return InstallRecord { version, vst3Folder, applicationFolder, plugin->entries(), application->entries(), uninstaller.getSize(), {} };
 }
 
-RecordReading find (const InstallPlaces& places)
+//==============================================================================
+bool Bounds::admits (const InstallRecord& record) const
+{
+    using Platform::Folder;
+
+    if (! Folder::areSame (record.applicationFolder, applicationFolder)
+         || std::none_of (vst3Folders.begin(), vst3Folders.end(), [&record] (const juce::File& f) { return Folder::areSame (record.vst3Folder, f); }))
+        return false;
+
+    if (! applicationRoots.isEmpty())
+    {
+        juce::StringArray folded;
+
+        for (const auto& root : applicationRoots)
+            folded.add (EntryNames::caseFolded (root));
+
+        for (const auto& entry : record.application)
+            if (! folded.contains (EntryNames::caseFolded (rootOf (entry.path))))
+                return false;
+    }
+
+    // A menu file's name is checked on reading; its folder must be one the install makes them
+    // in, or one of the user's own, and one that is gone has nothing left to remove.
+    for (const auto& file : record.menuFiles)
+    {
+        const auto folder = file.getParentDirectory();
+        const auto opened = Folder::open (folder);
+
+        if (opened.isOpen() && ! opened.isOwnedByThisUser()
+             && std::none_of (menuFolders.begin(), menuFolders.end(), [&folder] (const juce::File& f) { return Folder::areSame (folder, f); }))
+            return false;
+    }
+
+    return true;
+}
+
+Bounds boundsFor (const juce::File& applicationFolder, const InstallPlaces& places)
 {
     const auto entry = Platform::readUninstallEntry();
+    const auto entryIsThisInstalls = entry.has_value() && entry->vst3Folder != juce::File()
+                                  && Platform::Folder::areSame (entry->applicationFolder, applicationFolder);
+
+    juce::Array<juce::File> vst3Folders { places.vst3Folder };
+
+    if (entryIsThisInstalls)
+        vst3Folders.add (entry->vst3Folder);
+
+    return { applicationFolder,
+             vst3Folders,
+             {},
+             { places.desktopFolder, places.startMenuFolder, Platform::uninstallEntryFile().getParentDirectory() } };
+}
+
+RecordReading read (const Platform::Folder& folder, const juce::String& name, const Bounds& bounds)
+{
+    auto reading = InstallRecord::read (folder, name);
+
+    if (reading.status == InstallRecord::Status::read && ! bounds.admits (reading.record))
+        return { InstallRecord::Status::damaged, {} };
+
+    return reading;
+}
+
+Found find (const InstallPlaces& places)
+{
+    const auto entry = Platform::readUninstallEntry();
+    const auto entryVersion = entry.has_value() && ProductVersion::isValid (entry->version) ? entry->version : juce::String();
     juce::Array<juce::File> folders;
 
     if (entry.has_value() && entry->applicationFolder != juce::File())
         folders.add (entry->applicationFolder);
 
-    folders.addIfNotAlreadyThere (places.standaloneFolder);
+    if (folders.isEmpty() || ! Platform::Folder::areSame (folders.getFirst(), places.standaloneFolder))
+        folders.add (places.standaloneFolder);
 
     for (const auto& folder : folders)
     {
-        auto reading = InstallRecord::read (InstallRecord::fileIn (folder));
+        auto reading = read (Platform::Folder::open (folder), InstallRecord::fileName(), boundsFor (folder, places));
+
+        if (reading.status == InstallRecord::Status::read)
+            reading.record.applicationFolder = folder;
 
         if (reading.status != InstallRecord::Status::absent)
-        {
-            reading.record.applicationFolder = folder;
-            return { reading.status, std::move (reading.record) };
-        }
+            return { std::move (reading), entryVersion };
     }
 
     // Installed before records existed: the entry names the folders and the version.
@@ -102,10 +169,10 @@ RecordReading find (const InstallPlaces& places)
 
         if (auto record = fromEarlierUninstaller (entry->applicationFolder.getChildFile (Product::uninstallerFileName()),
                                                   entry->applicationFolder, vst3Folder, entry->version))
-            return { InstallRecord::Status::read, std::move (*record) };
+            return { { InstallRecord::Status::read, std::move (*record) }, entryVersion };
     }
 
-    return {};
+    return { {}, entryVersion };
 }
 
 } // namespace EarlierInstall

@@ -1,28 +1,46 @@
 #include "EntryRemoval.h"
 #include "EntryNames.h"
-#include "../platform/Platform.h"
 
 using Platform::EntryKind;
 
-bool isReachedThroughLink (const juce::File& folder, const juce::String& path)
+namespace
 {
-    if (path.isEmpty())
-        return false;
+    // A path without a separator is a name in the folder itself.
+    juce::String parentOf (const juce::String& path)   { return path.containsChar ('/') ? path.upToLastOccurrenceOf ("/", false, false) : juce::String(); }
+    juce::String nameOf (const juce::String& path)     { return path.fromLastOccurrenceOf ("/", false, false); }
+}
 
-    auto place = folder;
+bool isReachedThroughLink (const Platform::Folder& folder, const juce::String& path)
+{
+    auto place = folder.duplicate();
 
     for (const auto& part : EntryNames::partsOf (path))
     {
-        place = place.getChildFile (part);
+        switch (place.kindOf (part))
+        {
+            case EntryKind::link:
+                return true;
 
-        if (Platform::entryKindOf (place) == EntryKind::link)
-            return true;
+            case EntryKind::folder:
+                // One that cannot be opened as a plain folder has just become something else.
+                place = place.openFolder (part);
+
+                if (! place.isOpen())
+                    return true;
+
+                break;
+
+            case EntryKind::nothing:
+            case EntryKind::file:
+            case EntryKind::other:
+                return false;
+        }
     }
 
     return false;
 }
 
-juce::Array<juce::File> removeEntries (const InstalledEntries& entries, const juce::File& folder, ProcedureProgress& progress)
+juce::Array<juce::File> removeEntries (const InstalledEntries& entries, const Platform::Folder& folder, ProcedureProgress& progress)
 {
     juce::Array<juce::File> remaining;
 
@@ -31,25 +49,22 @@ juce::Array<juce::File> removeEntries (const InstalledEntries& entries, const ju
         if (entry.isFolder)
             continue;
 
-        const auto file = folder.getChildFile (entry.path);
-        const auto kind = Platform::entryKindOf (file);
+        // Each level opened without following a link: a listed file behind one is not there.
+        const auto parent = folder.openPath (parentOf (entry.path));
+        const auto name = nameOf (entry.path);
+        const auto kind = parent.kindOf (name);
 
-        // Only a file where the install wrote one, reached without passing through a link; a
-        // link in its place goes as a link.
-        if ((kind == EntryKind::file || kind == EntryKind::link)
-             && ! isReachedThroughLink (folder, entry.path.upToLastOccurrenceOf ("/", false, false)))
+        // Only a file where the install wrote one; a link in its place goes as a link.
+        if ((kind == EntryKind::file || kind == EntryKind::link) && ! parent.remove (name))
         {
-            if (! Platform::deleteWithoutFollowing (file))
-            {
-                remaining.add (file);
-                continue;
-            }
+            remaining.add (folder.path().getChildFile (entry.path));
+            continue;
         }
 
         progress.advance (entry.size);
     }
 
-    // Deepest first (a path sorts after its parent's); removing a folder only removes an empty one.
+    // Deepest first (a path sorts after its parent's); only an empty folder is removed.
     juce::StringArray folders;
 
     for (const auto& entry : entries)
@@ -59,12 +74,7 @@ juce::Array<juce::File> removeEntries (const InstalledEntries& entries, const ju
     folders.sort (false);
 
     for (int i = folders.size(); --i >= 0;)
-    {
-        const auto subfolder = folder.getChildFile (folders[i]);
-
-        if (Platform::entryKindOf (subfolder) == EntryKind::folder && ! isReachedThroughLink (folder, folders[i]))
-            subfolder.deleteFile();
-    }
+        folder.openPath (parentOf (folders[i])).removeIfEmpty (nameOf (folders[i]));
 
     return remaining;
 }

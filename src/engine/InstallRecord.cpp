@@ -155,22 +155,18 @@ std::optional<InstallRecord> InstallRecord::fromText (const juce::String& text)
 }
 
 //==============================================================================
-juce::File InstallRecord::fileIn (const juce::File& applicationFolder)
-{
-    return applicationFolder.getChildFile ("install-record.json");
-}
+juce::String InstallRecord::fileName()          { return "install-record.json"; }
+juce::String InstallRecord::pendingFileName()   { return "install-record.pending.json"; }
 
-juce::File InstallRecord::pendingFileIn (const juce::File& applicationFolder)
-{
-    return applicationFolder.getChildFile ("install-record.pending.json");
-}
+juce::File InstallRecord::fileIn (const juce::File& applicationFolder)          { return applicationFolder.getChildFile (fileName()); }
+juce::File InstallRecord::pendingFileIn (const juce::File& applicationFolder)   { return applicationFolder.getChildFile (pendingFileName()); }
 
-RecordReading InstallRecord::read (const juce::File& file)
+RecordReading InstallRecord::read (const Platform::Folder& folder, const juce::String& name)
 {
-    if (Platform::entryKindOf (file) == Platform::EntryKind::nothing)
+    if (folder.kindOf (name) == Platform::EntryKind::nothing)
         return {};
 
-    const auto bytes = Platform::readFileWithoutFollowing (file, largestRecord);
+    const auto bytes = folder.readFile (name, largestRecord);
 
     if (! bytes.has_value())
         return { Status::damaged, {} };
@@ -183,23 +179,38 @@ RecordReading InstallRecord::read (const juce::File& file)
     return { Status::read, std::move (*record) };
 }
 
-bool InstallRecord::write (const juce::File& file) const
+RecordReading InstallRecord::read (const juce::File& file)
 {
-    const auto temporary = file.getSiblingFile (file.getFileName() + ".partial");
+    return read (Platform::Folder::open (file.getParentDirectory()), file.getFileName());
+}
+
+bool InstallRecord::write (const Platform::Folder& folder, const juce::String& name) const
+{
+    const auto temporary = name + ".partial";
 
     // Whatever an interrupted run or anyone else left under the temporary name goes first, a
     // link as a link; the new file is then created where nothing is.
-    Platform::deleteWithoutFollowing (temporary);
+    folder.remove (temporary);
 
     const auto text = toText();
     auto written = false;
 
-    if (auto out = Platform::createNewFile (temporary))
+    if (auto out = folder.createFile (temporary))
+    {
         written = out->write (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    if (written && Platform::replaceFile (temporary, file))
-        return true;
+        // On disk before the rename makes it count: a power cut never leaves an empty record.
+        out->flush();
+    }
 
-    Platform::deleteWithoutFollowing (temporary);
+    if (written && folder.replace (temporary, name))
+        return folder.sync();
+
+    folder.remove (temporary);
     return false;
+}
+
+bool InstallRecord::write (const juce::File& file) const
+{
+    return write (Platform::Folder::open (file.getParentDirectory()), file.getFileName());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstalledEntries.h"
+#include "../platform/Folder.h"
 
 #include <optional>
 
@@ -36,18 +37,27 @@ struct InstallRecord
     static std::optional<InstallRecord> fromText (const juce::String& text);
 
     //==============================================================================
-    /** The record of an install whose application went into `applicationFolder`. */
-    static juce::File fileIn (const juce::File& applicationFolder);
+    /** The names of the record, and of the record of a run that has not finished (the next run
+        undoes that run first), in the application's folder.
+    */
+    static juce::String fileName();
+    static juce::String pendingFileName();
 
-    /** The record of a run that has not finished: the next run undoes that run first. */
+    static juce::File fileIn (const juce::File& applicationFolder);
     static juce::File pendingFileIn (const juce::File& applicationFolder);
 
     enum class Status { absent, damaged, read };
 
-    /** Reads a record file without following a link; a link there is damage. */
+    /** Reads a record file without following a link; a link there is damage, and so is a
+        record cut short or empty.
+    */
+    static RecordReading read (const Platform::Folder& folder, const juce::String& name);
     static RecordReading read (const juce::File& file);
 
-    /** Writes the whole record under a temporary name, then puts it in place in one step. */
+    /** Writes the whole record under a temporary name, makes it durable, then puts it in place
+        in one step that is itself made durable.
+    */
+    bool write (const Platform::Folder& folder, const juce::String& name) const;
     bool write (const juce::File& file) const;
 };
 

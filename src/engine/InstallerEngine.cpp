@@ -1,7 +1,8 @@
 #include "InstallerEngine.h"
 #include "EarlierInstall.h"
 #include "EntryRemoval.h"
-#include "PayloadExtraction.h"
+#include "DiskSpace.h"
+#include "RootSwap.h"
 #include "ProductVersion.h"
 #include "../platform/Platform.h"
 #include "../product/Product.h"
@@ -21,18 +22,20 @@ namespace InstallerEngine
 namespace
 {
     using Platform::EntryKind;
+    using Platform::Folder;
 
     ProcedureOutcome failure (const juce::String& message, FailureKind kind = FailureKind::unspecified)
     {
-        return { false, message, kind, {} };
+        return { false, message, kind, {}, {} };
     }
 
     const juce::String damagedMessage { "Error: The installer is damaged. Please download it again." };
     const juce::String writeFailedMessage { "Failed to write files. (Run as Administrator?)" };
     const juce::String registrationFailedMessage { "Error: Could not register the uninstaller. (Run as Administrator?)" };
     const juce::String damagedRecordMessage { "Error: The record of what is installed is damaged. Nothing was removed." };
+    const juce::String accessDeniedMessage { "Error: Access Denied. Please run as Administrator." };
 
-    /** Run as root with a user's HOME (a sudo that keeps it), what it put there would be root's. */
+    /** Run as root with a user's folders (a sudo that keeps HOME), what it put there would be root's. */
     ProcedureOutcome wrongUser()
     {
         return failure ("Error: HOME is another user's folder. Run this as the user who will use the plug-in.", FailureKind::accessDenied);
@@ -44,78 +47,91 @@ namespace
         return ! file.hasWriteAccess() && file.existsAsFile();
     }
 
-    void createDirectoryIfMissing (const juce::File& folder)
-    {
-        if (! folder.exists())
-            folder.createDirectory();
-    }
-
     juce::File uninstallerIn (const juce::File& applicationFolder)
     {
         return applicationFolder.getChildFile (Product::uninstallerFileName());
     }
 
-    /** The roots that an install of `record` has, where it put them: what an interrupted run
-        may have left staging names beside.
-    */
-    juce::Array<juce::File> rootsOf (const InstallRecord& record)
+    /** Removes a file or a link at `name`, never a folder of that name. */
+    bool removeFile (const Folder& folder, const juce::String& name)
     {
-        juce::Array<juce::File> roots;
+        const auto kind = folder.kindOf (name);
+        return kind == EntryKind::nothing || kind == EntryKind::folder || folder.remove (name);
+    }
 
-        for (const auto& entry : record.plugin)
-            roots.addIfNotAlreadyThere (record.vst3Folder.getChildFile (rootOf (entry.path)));
+    //==============================================================================
+    /** Root names in one folder, which an interrupted run may have left staging names beside. */
+    struct RootsIn
+    {
+        juce::File folder;
+        juce::StringArray names;
+    };
 
-        for (const auto& entry : record.application)
-            roots.addIfNotAlreadyThere (record.applicationFolder.getChildFile (rootOf (entry.path)));
+    using RootList = std::vector<RootsIn>;
 
-        roots.addIfNotAlreadyThere (uninstallerIn (record.applicationFolder));
+    /** Adds roots, with the folders compared by identity: one folder spelt two ways is one. */
+    void addRoots (RootList& list, const juce::File& folder, const juce::StringArray& names)
+    {
+        auto known = std::find_if (list.begin(), list.end(), [&folder] (const RootsIn& r) { return Folder::areSame (r.folder, folder); });
+
+        if (known == list.end())
+            known = list.insert (list.end(), { folder, {} });
+
+        for (const auto& name : names)
+            known->names.addIfNotAlreadyThere (name);
+    }
+
+    juce::StringArray rootNamesOf (const InstalledEntries& entries)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : entries)
+            names.addIfNotAlreadyThere (rootOf (entry.path));
+
+        return names;
+    }
+
+    juce::StringArray rootNamesOf (const PayloadContents& contents)
+    {
+        juce::StringArray names;
+
+        for (const auto& root : contents.roots())
+            names.add (root.name);
+
+        return names;
+    }
+
+    /** The roots that an install of `record` has, where it put them. */
+    RootList rootsOf (const InstallRecord& record)
+    {
+        RootList roots;
+        addRoots (roots, record.vst3Folder, rootNamesOf (record.plugin));
+
+        auto applicationRoots = rootNamesOf (record.application);
+        applicationRoots.add (Product::uninstallerFileName());
+        addRoots (roots, record.applicationFolder, applicationRoots);
         return roots;
     }
 
     /** Finishes or undoes what an interrupted install left: a run that had not committed is
-        undone (its pending record says so), and no staging copy of ours is left.
+        undone (its pending record says so, and one that cannot be read says nothing else), and
+        no staging copy of ours is left. The pending record adds its roots only within `bounds`.
     */
-    void recoverInterruptedRun (const juce::File& applicationFolder, juce::Array<juce::File> roots)
+    void recoverInterruptedRun (const Folder& applicationFolder, const EarlierInstall::Bounds& bounds, RootList roots)
     {
-        const auto pendingFile = InstallRecord::pendingFileIn (applicationFolder);
-        const auto pending = InstallRecord::read (pendingFile);
+        const auto pending = EarlierInstall::read (applicationFolder, InstallRecord::pendingFileName(), bounds);
 
         if (pending.status == InstallRecord::Status::read)
-            roots.addArray (rootsOf (pending.record));
+            for (const auto& r : rootsOf (pending.record))
+                addRoots (roots, r.folder, r.names);
 
-        if (RootSwap::recover (roots, pending.status != InstallRecord::Status::absent))
-            Platform::deleteWithoutFollowing (pendingFile);
-    }
+        auto recovered = true;
 
-    juce::String megabytes (juce::int64 bytes, bool roundUp)
-    {
-        constexpr juce::int64 megabyte = 1024 * 1024;
-        return juce::String ((bytes + (roundUp ? megabyte - 1 : 0)) / megabyte);
-    }
+        for (const auto& r : roots)
+            recovered = RootSwap::recover (Folder::open (r.folder), r.names, pending.status != InstallRecord::Status::absent) && recovered;
 
-    /** An error text when a destination's volume lacks the room for what goes there, else empty. */
-    juce::String diskSpaceShortage (const InstallPlaces& places, const ProductPayloads& payloads)
-    {
-        // The record, a little room for the file system's own needs.
-        constexpr juce::int64 margin = 1 << 20;
-        const auto applicationBytes = payloads.application.totalBytes() + (juce::int64) payloads.uninstaller.size + margin;
-        const auto pluginBytes = payloads.plugin.totalBytes() + margin;
-
-        const auto shortage = [] (const juce::File& folder, juce::int64 needed) -> juce::String
-        {
-            const auto free = Platform::freeBytesOnVolume (folder);
-
-            if (free < 0 || free >= needed)
-                return {};
-
-            return "Error: Not enough disk space. " + megabytes (needed, true) + " MB needed, " + megabytes (free, false) + " MB free.";
-        };
-
-        if (Platform::areOnOneVolume (places.vst3Folder, places.standaloneFolder))
-            return shortage (places.standaloneFolder, applicationBytes + pluginBytes);
-
-        const auto plugin = shortage (places.vst3Folder, pluginBytes);
-        return plugin.isNotEmpty() ? plugin : shortage (places.standaloneFolder, applicationBytes);
+        if (recovered)
+            removeFile (applicationFolder, InstallRecord::pendingFileName());
     }
 
     /** The paths that the product itself installs in `folder`, earlier and now: any other file
@@ -127,17 +143,16 @@ namespace
         PathSet files;
         files.add (now);
 
-        if (earlier.has_value() && (plugin ? earlier->vst3Folder : earlier->applicationFolder) == folder)
+        if (earlier.has_value() && Folder::areSame (plugin ? earlier->vst3Folder : earlier->applicationFolder, folder))
             files.add (plugin ? earlier->plugin : earlier->application);
 
         return files;
     }
 
-    /** What `earlier` installed that `now` does not have at the same place. */
-    InstalledEntries leftovers (const InstalledEntries& earlier, const juce::File& earlierFolder,
-                                const InstalledEntries& now, const juce::File& folder)
+    /** What `earlier` installed that `now` does not have, when both went to one folder. */
+    InstalledEntries leftovers (const InstalledEntries& earlier, const InstalledEntries& now, bool oneFolder)
     {
-        if (earlierFolder != folder)
+        if (! oneFolder)
             return earlier;
 
         PathSet kept;
@@ -156,15 +171,18 @@ namespace
     */
     void removeEarlierVersion (const InstallRecord& earlier, const InstallRecord& now)
     {
-        removeEntries (leftovers (earlier.plugin, earlier.vst3Folder, now.plugin, now.vst3Folder), earlier.vst3Folder);
-        removeEntries (leftovers (earlier.application, earlier.applicationFolder, now.application, now.applicationFolder),
-                       earlier.applicationFolder);
+        const auto oneVst3Folder = Folder::areSame (earlier.vst3Folder, now.vst3Folder);
+        const auto oneApplicationFolder = Folder::areSame (earlier.applicationFolder, now.applicationFolder);
+        const auto earlierApplication = Folder::open (earlier.applicationFolder);
 
-        if (earlier.applicationFolder != now.applicationFolder)
+        removeEntries (leftovers (earlier.plugin, now.plugin, oneVst3Folder), Folder::open (earlier.vst3Folder));
+        removeEntries (leftovers (earlier.application, now.application, oneApplicationFolder), earlierApplication);
+
+        if (! oneApplicationFolder)
         {
-            Platform::deleteWithoutFollowing (uninstallerIn (earlier.applicationFolder));
-            Platform::deleteWithoutFollowing (InstallRecord::fileIn (earlier.applicationFolder));
-            earlier.applicationFolder.deleteFile();
+            removeFile (earlierApplication, Product::uninstallerFileName());
+            removeFile (earlierApplication, InstallRecord::fileName());
+            Folder::open (earlier.applicationFolder.getParentDirectory()).removeIfEmpty (earlier.applicationFolder.getFileName());
         }
     }
 
@@ -204,11 +222,16 @@ namespace
                  || (entryFiles && Platform::isAnotherProductsEntry (file)))
                 continue;
 
-            removed = Platform::deleteWithoutFollowing (file) && removed;
+            const auto folder = Folder::open (file.getParentDirectory());
 
-            // Other shortcuts in the vendor's menu folder stay; deleting a folder only removes an empty one.
-            if (file.getParentDirectory().getFileName() == Product::company())
-                file.getParentDirectory().deleteFile();
+            if (! folder.isOpen())
+                continue;
+
+            removed = removeFile (folder, file.getFileName()) && removed;
+
+            // Other shortcuts in the vendor's menu folder stay: only an empty folder goes.
+            if (folder.path().getFileName() == Product::company())
+                Folder::open (folder.path().getParentDirectory()).removeIfEmpty (Product::company());
         }
 
         return removed;
@@ -218,7 +241,7 @@ namespace
     {
         // A shortcut that cannot be saved costs the user nothing that matters.
         Platform::createShortcut (applicationFile, places.desktopFolder.getChildFile (Platform::shortcutFileName()));
-        places.startMenuFolder.createDirectory();
+        Folder::openCreating (places.startMenuFolder);
         Platform::createShortcut (applicationFile, places.startMenuFolder.getChildFile (Platform::shortcutFileName()));
     }
 
@@ -241,20 +264,62 @@ namespace
                  && Platform::entryKindOf (InstallRecord::fileIn (ownFolder)) == EntryKind::file)
             || Platform::isSameFile (places.runningExecutable, uninstallerIn (registeredApplicationFolder (places)));
     }
+
+    /** The version installed now, for the downgrade check: the record's, else the entry's. An
+        install whose record cannot be read and whose entry names no version has none.
+    */
+    std::optional<juce::String> installedVersion (const EarlierInstall::Found& found)
+    {
+        if (found.reading.status == InstallRecord::Status::read)
+            return found.reading.record.version;
+
+        if (found.entryVersion.isNotEmpty() || found.reading.status == InstallRecord::Status::absent)
+            return found.entryVersion;
+
+        return std::nullopt;
+    }
+
+    /** The roots of this product's application: the names that its record may give the files in
+        the application's folder. The payload-free uninstaller carries them as a list; an installer
+        reads them from its archive as well.
+    */
+    juce::StringArray productApplicationRoots (const InstallerPayloads& payloads)
+    {
+        auto roots = juce::StringArray::fromLines (juce::String::fromUTF8 (InstallerResources::application_roots_txt,
+                                                                           InstallerResources::application_roots_txtSize));
+        roots.removeEmptyStrings();
+
+        if (const auto contents = PayloadContents::read (payloads.standalone))
+            roots.addArray (rootNamesOf (*contents));
+
+        return roots;
+    }
+
+    /** Lines that say what became of other users' files found inside a replaced root. */
+    juce::StringArray notesOnOthersFiles (const juce::StringArray& paths)
+    {
+        juce::StringArray notes;
+
+        for (const auto& path : paths)
+            notes.add ("Not carried into the new version (another user's file): " + path);
+
+        return notes;
+    }
 }
 
 //==============================================================================
 ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads, ProcedureProgress& progress,
                           const InstallOptions& options)
 {
-    if (! Platform::runsAsOwnerOfHome())
+    if (! Platform::runsAsOwnerOfUserFolders())
         return wrongUser();
 
     if (payloads.plugin.data == nullptr || payloads.standalone.data == nullptr || payloads.uninstaller.data == nullptr)
         return failure ("Error: Payload not found in installer!", FailureKind::damagedInstaller);
 
-    createDirectoryIfMissing (places.vst3Folder);
-    createDirectoryIfMissing (places.standaloneFolder);
+    // Held open from here on: whatever happens to the paths, the install works in these folders.
+    const auto vst3Folder = Folder::openCreating (places.vst3Folder);
+    const auto applicationFolder = Folder::openCreating (places.standaloneFolder);
 
     const auto pluginFile = places.vst3Folder.getChildFile (Product::pluginFileName());
     const auto applicationFile = places.standaloneFolder.getChildFile (Product::applicationFileName());
@@ -262,7 +327,10 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     // Both destinations are checked before anything is written.
     if (isReadOnlyFile (pluginFile) || isReadOnlyFile (applicationFile)
          || ! places.standaloneFolder.hasWriteAccess() || ! places.vst3Folder.hasWriteAccess())
-        return failure ("Error: Access Denied. Please run as Administrator.", FailureKind::accessDenied);
+        return failure (accessDeniedMessage, FailureKind::accessDenied);
+
+    if (! vst3Folder.isOpen() || ! applicationFolder.isOpen())
+        return failure (writeFailedMessage, FailureKind::writeFailed);
 
     // Each archive's directory is read here, once, and everything below works from it.
     const auto contents = ProductPayloads::read (payloads);
@@ -270,28 +338,37 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     if (! contents.has_value())
         return failure (damagedMessage, FailureKind::damagedInstaller);
 
-    auto found = EarlierInstall::find (places);
-    const auto earlier = found.status == InstallRecord::Status::read ? std::make_optional (found.record) : std::nullopt;
+    const auto found = EarlierInstall::find (places);
+    const auto earlier = found.reading.status == InstallRecord::Status::read ? std::make_optional (found.reading.record) : std::nullopt;
 
-    if (earlier.has_value() && ! options.allowDowngrade && ProductVersion::compare (earlier->version, Product::version()) > 0)
-        return failure ("A newer version (" + earlier->version + ") is already installed.", FailureKind::newerInstalled);
+    if (! options.allowDowngrade)
+    {
+        const auto version = installedVersion (found);
 
-    juce::Array<juce::File> roots;
+        if (! version.has_value())
+            return failure ("Error: The installed version cannot be read. Nothing was changed.", FailureKind::newerInstalled);
 
-    for (const auto& root : contents->plugin.roots())
-        roots.add (places.vst3Folder.getChildFile (root.name));
+        if (version->isNotEmpty() && ProductVersion::compare (*version, Product::version()) > 0)
+            return failure ("A newer version (" + *version + ") is already installed.", FailureKind::newerInstalled);
+    }
 
-    for (const auto& root : contents->application.roots())
-        roots.add (places.standaloneFolder.getChildFile (root.name));
-
-    roots.add (uninstallerIn (places.standaloneFolder));
+    RootList roots;
+    addRoots (roots, places.vst3Folder, rootNamesOf (contents->plugin));
+    addRoots (roots, places.standaloneFolder, rootNamesOf (contents->application));
+    addRoots (roots, places.standaloneFolder, { Product::uninstallerFileName() });
 
     if (earlier.has_value())
-        roots.addArray (rootsOf (*earlier));
+        for (const auto& r : rootsOf (*earlier))
+            addRoots (roots, r.folder, r.names);
 
-    recoverInterruptedRun (places.standaloneFolder, roots);
+    recoverInterruptedRun (applicationFolder, EarlierInstall::boundsFor (places.standaloneFolder, places), roots);
 
-    if (const auto shortage = diskSpaceShortage (places, *contents); shortage.isNotEmpty())
+    const auto shortage = DiskSpace::shortage ({
+        // The record, a little room for the file system's own needs.
+        DiskSpace::of (vst3Folder, contents->plugin.totalBytes() + (1 << 20)),
+        DiskSpace::of (applicationFolder, contents->application.totalBytes() + (juce::int64) contents->uninstaller.size + (1 << 20)) });
+
+    if (shortage.isNotEmpty())
         return failure (shortage, FailureKind::writeFailed);
 
     const InstallRecord record { Product::version(), places.vst3Folder, places.standaloneFolder,
@@ -299,48 +376,43 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
                                  (juce::int64) contents->uninstaller.size, menuFilesOf (places) };
 
     // Until the run commits, this says that it has not: an interrupted run is undone next time.
-    const auto pendingFile = InstallRecord::pendingFileIn (places.standaloneFolder);
-
-    if (! record.write (pendingFile))
+    if (! record.write (applicationFolder, InstallRecord::pendingFileName()))
         return failure (writeFailedMessage, FailureKind::writeFailed);
+
+    const auto abandon = [&applicationFolder] (const juce::String& message, FailureKind kind)
+    {
+        removeFile (applicationFolder, InstallRecord::pendingFileName());
+        return failure (message, kind);
+    };
 
     progress.start (contents->totalBytes());
     RootSwap swap (progress);
 
-    auto result = swap.stage (contents->plugin, places.vst3Folder, productFilesIn (places.vst3Folder, record.plugin, earlier, true));
+    auto result = swap.stage (contents->plugin, vst3Folder, productFilesIn (places.vst3Folder, record.plugin, earlier, true));
 
     if (result == ExtractionResult::extracted)
-        result = swap.stage (contents->application, places.standaloneFolder,
+        result = swap.stage (contents->application, applicationFolder,
                              productFilesIn (places.standaloneFolder, record.application, earlier, false));
 
     if (result != ExtractionResult::extracted)
-    {
-        Platform::deleteWithoutFollowing (pendingFile);
-        return failure (result == ExtractionResult::damaged ? damagedMessage : writeFailedMessage,
+        return abandon (result == ExtractionResult::damaged ? damagedMessage : writeFailedMessage,
                         result == ExtractionResult::damaged ? FailureKind::damagedInstaller : FailureKind::writeFailed);
-    }
 
-    if (swap.stageFile (contents->uninstaller, uninstallerIn (places.standaloneFolder)) != ExtractionResult::extracted)
-    {
-        Platform::deleteWithoutFollowing (pendingFile);
-        return failure (registrationFailedMessage, FailureKind::registrationFailed);
-    }
+    if (swap.stageFile (contents->uninstaller, applicationFolder, Product::uninstallerFileName()) != ExtractionResult::extracted)
+        return abandon (registrationFailedMessage, FailureKind::registrationFailed);
 
     if (! swap.swapIn())
-    {
-        Platform::deleteWithoutFollowing (pendingFile);
-        return failure (writeFailedMessage, FailureKind::writeFailed);
-    }
+        return abandon (writeFailedMessage, FailureKind::writeFailed);
 
     // Without its entry and its record the product could not be removed again: then nothing of
     // this run stays.
     if (! Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, { record.version, record.totalBytes() })
-         || ! Platform::replaceFile (pendingFile, InstallRecord::fileIn (places.standaloneFolder)))
+         || ! applicationFolder.replace (InstallRecord::pendingFileName(), InstallRecord::fileName())
+         || ! applicationFolder.sync())
     {
         swap.undo();
         restoreEntry (earlier);
-        Platform::deleteWithoutFollowing (pendingFile);
-        return failure (registrationFailedMessage, FailureKind::registrationFailed);
+        return abandon (registrationFailedMessage, FailureKind::registrationFailed);
     }
 
     swap.commit();
@@ -349,22 +421,25 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
         removeEarlierVersion (*earlier, record);
 
     createShortcuts (places, applicationFile);
-    return { true, "Installation Successful!", FailureKind::unspecified, places.standaloneFolder };
+    return { true, "Installation Successful!", FailureKind::unspecified, places.standaloneFolder,
+             notesOnOthersFiles (swap.othersFilesLeftOut()) };
 }
 
 //==============================================================================
 ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads, ProcedureProgress& progress)
 {
-    if (! Platform::runsAsOwnerOfHome())
+    if (! Platform::runsAsOwnerOfUserFolders())
         return wrongUser();
 
     // The installed uninstaller works on its own folder, wherever the entry points.
     const auto isInstalledUninstaller = runsAsInstalledUninstaller (places);
-    const auto applicationFolder = isInstalledUninstaller ? places.runningExecutable.getParentDirectory()
-                                                          : registeredApplicationFolder (places);
-    const auto uninstaller = uninstallerIn (applicationFolder);
+    const auto applicationPath = isInstalledUninstaller ? places.runningExecutable.getParentDirectory()
+                                                        : registeredApplicationFolder (places);
+    const auto applicationFolder = Folder::open (applicationPath);
+    auto bounds = EarlierInstall::boundsFor (applicationPath, places);
+    bounds.applicationRoots = productApplicationRoots (payloads);
 
-    auto reading = InstallRecord::read (InstallRecord::fileIn (applicationFolder));
+    auto reading = EarlierInstall::read (applicationFolder, InstallRecord::fileName(), bounds);
 
     if (reading.status == InstallRecord::Status::damaged)
         return failure (damagedRecordMessage, FailureKind::damagedInstaller);
@@ -373,16 +448,15 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
 
     if (reading.status == InstallRecord::Status::read)
     {
-        // The application is where this uninstaller is, whatever the record says.
         record = std::move (reading.record);
-        record->applicationFolder = applicationFolder;
+        record->applicationFolder = applicationPath;
     }
     else if (const auto contents = ProductPayloads::read (payloads))
     {
         // Installed before records existed: the install wrote what this program's archives hold.
         const auto recordedFolder = Platform::recordedVst3Folder();
         record = InstallRecord { Product::version(), recordedFolder != juce::File() ? recordedFolder : places.vst3Folder,
-                                 applicationFolder, contents->plugin.entries(), contents->application.entries(), 0, {} };
+                                 applicationPath, contents->plugin.entries(), contents->application.entries(), 0, {} };
     }
     else if (payloads.plugin.data != nullptr || payloads.standalone.data != nullptr)
     {
@@ -393,15 +467,15 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
         return failure ("Error: The record of what is installed is missing. Nothing was removed.", FailureKind::damagedInstaller);
     }
 
-    recoverInterruptedRun (applicationFolder, rootsOf (*record));
+    recoverInterruptedRun (applicationFolder, bounds, rootsOf (*record));
 
     // A plug-in that is a link is removed as the link; any other link on the way means that
     // the record does not describe what is there.
-    const auto pluginRoot = record->vst3Folder.getChildFile (Product::pluginFileName());
-    const auto pluginIsLink = Platform::entryKindOf (pluginRoot) == EntryKind::link;
+    const auto vst3Folder = Folder::open (record->vst3Folder);
+    const auto pluginIsLink = vst3Folder.kindOf (Product::pluginFileName()) == EntryKind::link;
 
     for (const auto& entry : record->plugin)
-        if (! pluginIsLink && isReachedThroughLink (record->vst3Folder, entry.path))
+        if (! pluginIsLink && isReachedThroughLink (vst3Folder, entry.path))
             return failure (damagedRecordMessage, FailureKind::damagedInstaller);
 
     for (const auto& entry : record->application)
@@ -409,10 +483,10 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
             return failure (damagedRecordMessage, FailureKind::damagedInstaller);
 
     progress.start (record->totalBytes());
-    Platform::stopRunningApplication (applicationFolder.getChildFile (Product::applicationFileName()));
+    Platform::stopRunningApplication (applicationPath.getChildFile (Product::applicationFileName()));
 
-    const auto pluginLeft = pluginIsLink ? ! Platform::deleteWithoutFollowing (pluginRoot)
-                                         : ! removeEntries (record->plugin, record->vst3Folder, progress).isEmpty();
+    const auto pluginLeft = pluginIsLink ? ! vst3Folder.remove (Product::pluginFileName())
+                                         : ! removeEntries (record->plugin, vst3Folder, progress).isEmpty();
     const auto applicationLeft = removeEntries (record->application, applicationFolder, progress);
 
     if (pluginLeft)
@@ -420,10 +494,9 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
 
     // Only the installed uninstaller deletes itself, once it has ended; any other copy (a
     // downloaded installer run with --uninstall) removes the installed one and keeps its own file.
-    if (! isInstalledUninstaller)
-        Platform::deleteWithoutFollowing (uninstaller);
+    const auto uninstallerLeft = ! isInstalledUninstaller && ! removeFile (applicationFolder, Product::uninstallerFileName());
 
-    if (! applicationLeft.isEmpty() || (! isInstalledUninstaller && Platform::entryKindOf (uninstaller) != EntryKind::nothing))
+    if (! applicationLeft.isEmpty() || uninstallerLeft)
         return failure ("Error: Could not remove " + Product::name() + ". Close it and try again.", FailureKind::fileInUse);
 
     if (! removeMenuFiles (*record, places, false))
@@ -433,14 +506,14 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
         return failure ("Error: Could not remove the uninstall entry. (Run as Administrator?)", FailureKind::registrationFailed);
 
     // Kept until now, so that an uninstall that stopped early can be run again.
-    Platform::deleteWithoutFollowing (InstallRecord::fileIn (applicationFolder));
+    removeFile (applicationFolder, InstallRecord::fileName());
 
     if (isInstalledUninstaller)
-        Platform::deleteFileLater (uninstaller);
+        Platform::deleteFileLater (uninstallerIn (applicationPath));
 
     const auto message = pluginIsLink ? juce::String ("Uninstall Successful! The plug-in was a link: only the link was removed.")
                                       : juce::String ("Uninstall Successful!");
-    return { true, message, FailureKind::unspecified, applicationFolder };
+    return { true, message, FailureKind::unspecified, applicationPath, {} };
 }
 
 //==============================================================================
@@ -450,7 +523,8 @@ juce::File initialVst3Folder()
     const auto entry = Platform::readUninstallEntry();
     const auto folder = entry.has_value() && entry->applicationFolder != juce::File() ? entry->applicationFolder
                                                                                      : InstallPlaces::defaultStandaloneFolder();
-    const auto reading = InstallRecord::read (InstallRecord::fileIn (folder));
+    const auto places = InstallPlaces::ofThisProgram (InstallPlaces::defaultVst3Folder(), folder);
+    const auto reading = EarlierInstall::read (Folder::open (folder), InstallRecord::fileName(), EarlierInstall::boundsFor (folder, places));
 
     if (reading.status == InstallRecord::Status::read)
         return reading.record.vst3Folder;
@@ -473,7 +547,7 @@ void finishUninstall (const juce::File& standaloneFolder)
 
     // The install made the company's folder around the default one; another product of the
     // company, or anything else in it, keeps it.
-    if (standaloneFolder == InstallPlaces::defaultStandaloneFolder())
+    if (Folder::areSame (standaloneFolder, InstallPlaces::defaultStandaloneFolder()))
         Platform::removeEmptyFolderLater (standaloneFolder.getParentDirectory());
 }
 

@@ -23,6 +23,7 @@ struct ProcedureOutcome
     juce::String message;
     FailureKind failureKind = FailureKind::unspecified;
     juce::File applicationFolder;   // the application's folder that the procedure worked on
+    juce::StringArray notes;        // more for the log: what the status line has no room for
 };
 
 /** What an install may do beyond the usual. */

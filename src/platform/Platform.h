@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Folder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -96,54 +98,19 @@ namespace Platform
     void removeLater (const juce::File& path);
 
     //==============================================================================
-    /** What lies at a path, looked at without following a link. */
-    enum class EntryKind { nothing, file, folder, link, other };
+    /** What lies at a path, looked at without following a link. Procedures work on folders
+        held open (Folder.h); this is for looking only.
+    */
     EntryKind entryKindOf (const juce::File& path);
 
-    /** A new file for writing, created exclusively and never through a link: anything already
-        at that path, a dangling link included, makes it fail (null). Every write goes straight
-        to the file, so a write that fails (a full disk) fails at once.
-    */
-    std::unique_ptr<juce::OutputStream> createNewFile (const juce::File& file);
-
-    /** Deletes what is at `path` without following any link: a link goes as a link, a folder
-        with everything in it. True when nothing is left at that path.
-    */
-    bool deleteWithoutFollowing (const juce::File& path);
-
-    /** A new folder; anything already at that path, a link included, makes it fail. */
-    bool createNewFolder (const juce::File& folder);
-
-    /** Renames `source` to `target` in one step, and only if nothing is at `target`. */
-    bool moveWithoutReplacing (const juce::File& source, const juce::File& target);
-
-    /** Puts the file `source` in the place of the file `target` in one step; a link at
-        `target` is replaced, never followed.
-    */
-    bool replaceFile (const juce::File& source, const juce::File& target);
-
-    /** A second name for an existing file on the same volume (a hard link), else a copy; the
-        new name is created as createNewFile does.
-    */
-    bool linkOrCopyFile (const juce::File& existing, const juce::File& newFile);
-
-    /** The bytes of a file of at most `maximumSize` bytes, opened without following a link;
-        nothing if it is missing, a link, not a file or too large.
-    */
-    std::optional<juce::MemoryBlock> readFileWithoutFollowing (const juce::File& file, juce::int64 maximumSize);
-
-    /** Free bytes on the volume that holds `path` or its nearest existing folder; -1 if unknown. */
-    juce::int64 freeBytesOnVolume (const juce::File& path);
-
-    /** Whether two paths (or their nearest existing folders) lie on one volume. */
-    bool areOnOneVolume (const juce::File& first, const juce::File& second);
-
     //==============================================================================
-    /** Whether this process runs as the user who owns its home folder (HOME). Run as root
-        with another user's environment (a sudo that keeps HOME), it does not: what it put
-        there would belong to root. Always true where installs are not per user (Windows).
+    /** Whether this process runs as the user who owns the folders of the user that an install
+        writes into: HOME, the data folder, the Desktop and the applications menu (each, or the
+        nearest folder above it that exists). Run as root with another user's environment (a
+        sudo that keeps HOME or XDG_DATA_HOME), it does not: what it put there would belong to
+        root. Always true where installs are not per user (Windows).
     */
-    bool runsAsOwnerOfHome();
+    bool runsAsOwnerOfUserFolders();
 
     /** Holds a lock while it lives. */
     class InstanceLock

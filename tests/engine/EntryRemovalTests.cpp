@@ -42,7 +42,7 @@ TEST_F (EngineFixture, RemovingEntriesTakesExactlyTheirFilesAndTheFoldersLeftEmp
 
     ProcedureProgress progress;
     progress.start (18);
-    EXPECT_TRUE (removeEntries (entries, folder, progress).isEmpty());
+    EXPECT_TRUE (removeEntries (entries, Platform::Folder::open (folder), progress).isEmpty());
     EXPECT_EQ (progress.bytesDone(), 18);
 
     EXPECT_FALSE (bundle.getChildFile ("Contents/x86_64-linux").exists());
@@ -52,7 +52,7 @@ TEST_F (EngineFixture, RemovingEntriesTakesExactlyTheirFilesAndTheFoldersLeftEmp
     EXPECT_TRUE (otherPlugin.existsAsFile());
 
     ASSERT_TRUE (usersFile.deleteFile());
-    EXPECT_TRUE (removeEntries (entries, folder).isEmpty());
+    EXPECT_TRUE (removeEntries (entries, Platform::Folder::open (folder)).isEmpty());
     EXPECT_FALSE (bundle.exists()) << "emptied, the bundle goes, deepest folder first";
     EXPECT_TRUE (folder.isDirectory());
 }
@@ -70,8 +70,8 @@ TEST_F (EngineFixture, RemovingEntriesNeverFollowsALinkOutOfTheFolder)
     if (! elsewhere.createSymbolicLink (folder.getChildFile ("Orvane Pluvex.vst3").getChildFile ("Contents"), true))
         GTEST_SKIP() << "this system makes no symbolic links here";
 
-    EXPECT_TRUE (isReachedThroughLink (folder, entries.front().path));
-    EXPECT_TRUE (removeEntries (entries, folder).isEmpty());
+    EXPECT_TRUE (isReachedThroughLink (Platform::Folder::open (folder), entries.front().path));
+    EXPECT_TRUE (removeEntries (entries, Platform::Folder::open (folder)).isEmpty());
     EXPECT_TRUE (victim.existsAsFile());
     EXPECT_TRUE (elsewhere.isDirectory());
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <engine/PayloadExtraction.h>
+#include <engine/RootSwap.h>
 
 #include "../support/TestEnvironment.h"
 #include "../support/ZipWriter.h"
@@ -76,19 +76,20 @@ protected:
         if (! contents.has_value())
             return ExtractionResult::damaged;
 
-        juce::Array<juce::File> targets;
+        juce::StringArray names;
 
         for (const auto& root : contents->roots())
-            targets.add (folder.getChildFile (root.name));
+            names.add (root.name);
 
-        RootSwap::recover (targets, false);
+        const auto opened = Platform::Folder::open (folder);
+        RootSwap::recover (opened, names, false);
 
         PathSet productFiles;
         productFiles.add (contents->entries());
         productFiles.add (known);
 
         RootSwap swap (ProcedureProgress::ignored());
-        const auto result = swap.stage (*contents, folder, productFiles);
+        const auto result = swap.stage (*contents, opened, productFiles);
 
         if (result != ExtractionResult::extracted)
             return result;

@@ -136,8 +136,9 @@ TEST_F (EngineFixture, AReinstallKeepsTheUsersFilesInsideTheInstalledFolders)
     EXPECT_EQ (usersFolder.loadFileAsString(), "also mine");
     EXPECT_EQ (places.standaloneFolder.getChildFile ("Presets/Factory/one.preset").loadFileAsString(), "factory");
 
-    // The uninstall removes only what the record lists.
-    EXPECT_TRUE (InstallerEngine::uninstall (places, {}).succeeded);
+    // The uninstall removes only what the record lists: run by an installer of this
+    // application, whose roots the record may name.
+    EXPECT_TRUE (InstallerEngine::uninstall (places, payloads).succeeded);
     EXPECT_EQ (usersPreset.loadFileAsString(), "mine");
     EXPECT_FALSE (places.standaloneFolder.getChildFile ("Presets/Factory/one.preset").exists());
 }

@@ -131,8 +131,8 @@ TEST_F (Upgrade, AnInstallMadeBeforeRecordsIsUpgradedFromItsUninstallersArchives
     ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, { "0.5", 100 }));
 
     const auto earlier = EarlierInstall::find (places);
-    ASSERT_EQ (earlier.status, InstallRecord::Status::read);
-    EXPECT_EQ (earlier.record.version, "0.5");
+    ASSERT_EQ (earlier.reading.status, InstallRecord::Status::read);
+    EXPECT_EQ (earlier.reading.record.version, "0.5");
 
     EXPECT_TRUE (install().succeeded);
     EXPECT_FALSE (places.standaloneFolder.getChildFile ("old-data.bin").exists());

@@ -5,6 +5,7 @@
 
 #include <InstallerResources.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +34,30 @@ juce::File startMenuFolder()
     return XdgFolders::applications().getChildFile (Product::company());
 }
 
-bool runsAsOwnerOfHome()
+bool runsAsOwnerOfUserFolders()
 {
-    // The home folder that every default place is made from, as JUCE finds it.
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
-    struct stat status {};
-    return stat (home.toRawUTF8(), &status) == 0 && status.st_uid == geteuid();
+    // The folder itself, following links as the install will, or the nearest one above it that
+    // exists, where the install would create it.
+    const auto isOwn = [] (juce::File folder)
+    {
+        struct stat status {};
+
+        while (stat (folder.getFullPathName().toRawUTF8(), &status) != 0)
+        {
+            if (errno != ENOENT || folder.getParentDirectory() == folder)
+                return false;
+
+            folder = folder.getParentDirectory();
+        }
+
+        return status.st_uid == geteuid();
+    };
+
+    // The home folder that every default place is made from, as JUCE finds it, must exist.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    return home.isDirectory() && isOwn (home) && isOwn (XdgFolders::dataHome())
+        && isOwn (desktopFolder()) && isOwn (XdgFolders::applications());
 }
 
 void applyWindowIcon (juce::DocumentWindow& window)

@@ -244,19 +244,27 @@ void removeEmptyFolderLater (const juce::File& folder)
 
 void removeLater (const juce::File& path)
 {
-    // Windows deletes what a program holds only when it no longer does; at the next restart
-    // nothing does. What is inside a folder goes before the folder.
-    const auto attributes = GetFileAttributesW (path.getFullPathName().toWideCharPointer());
-
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    // What can go now goes now, through the folder's handle; Windows deletes what a program
+    // holds only when it no longer does, and at the next restart nothing does.
+    if (Folder::open (path.getParentDirectory()).remove (path.getFileName()))
         return;
 
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-        for (const auto& child : path.findChildFiles (juce::File::findFilesAndDirectories, false))
-            removeLater (child);
+    std::function<void (const juce::File&)> atRestart = [&atRestart] (const juce::File& remaining)
+    {
+        const auto attributes = GetFileAttributesW (remaining.getFullPathName().toWideCharPointer());
 
-    if (! deleteWithoutFollowing (path))
-        MoveFileExW (path.getFullPathName().toWideCharPointer(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return;
+
+        // What is inside a folder goes before the folder; a junction is removed as itself.
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            for (const auto& child : remaining.findChildFiles (juce::File::findFilesAndDirectories, false))
+                atRestart (child);
+
+        MoveFileExW (remaining.getFullPathName().toWideCharPointer(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    };
+
+    atRestart (path);
 }
 
 juce::File runningExecutable()

@@ -52,7 +52,7 @@ juce::File startMenuFolder()
                .getChildFile (Product::company());
 }
 
-bool runsAsOwnerOfHome()
+bool runsAsOwnerOfUserFolders()
 {
     // The install is for the whole machine; an administrator's run is what it asks for.
     return true;

@@ -1,0 +1,174 @@
+#include "RootSwap.h"
+#include "../platform/Platform.h"
+
+using Platform::EntryKind;
+
+RootSwap::RootSwap (ProcedureProgress& progress)
+    : extractor (progress)
+{
+}
+
+RootSwap::~RootSwap()
+{
+    if (committed)
+        return;
+
+    undo();
+
+    for (const auto& root : roots)
+        root.folder.remove (partialName (root.name));
+}
+
+RootSwap::Root& RootSwap::addRoot (const Platform::Folder& folder, const juce::String& name)
+{
+    roots.push_back ({ folder.duplicate(), name });
+    return roots.back();
+}
+
+ExtractionResult RootSwap::stage (const PayloadContents& contents, const Platform::Folder& folder, const PathSet& productFiles)
+{
+    for (const auto& payloadRoot : contents.roots())
+    {
+        const auto& root = addRoot (folder, payloadRoot.name);
+        const auto partial = partialName (root.name);
+
+        // Whatever lies under a staging name is not ours to trust: a link goes as a link.
+        if (! folder.remove (partial))
+            return ExtractionResult::writeFailed;
+
+        const auto result = extractor.extractRoot (contents, payloadRoot, folder, partial);
+
+        if (result != ExtractionResult::extracted)
+            return result;
+
+        if (folder.kindOf (root.name) != EntryKind::folder)
+            continue;
+
+        // A folder in the way keeps what the user put in it: carried into a new folder; a new
+        // file cannot hold it, so the folder then stays.
+        const auto old = folder.openFolder (root.name);
+
+        if (! old.isOpen())
+            return ExtractionResult::writeFailed;
+
+        if (! payloadRoot.isFolder)
+        {
+            if (! UserFiles::holdsOnlyProductFiles (old, root.name, productFiles))
+                return ExtractionResult::writeFailed;
+
+            continue;
+        }
+
+        const auto carried = UserFiles::carry (old, folder.openFolder (partial), root.name, productFiles);
+        leftOut.addArray (carried.othersFiles);
+
+        if (! carried.succeeded)
+            return ExtractionResult::writeFailed;
+    }
+
+    return ExtractionResult::extracted;
+}
+
+ExtractionResult RootSwap::stageFile (const Payload& bytes, const Platform::Folder& folder, const juce::String& name)
+{
+    const auto& root = addRoot (folder, name);
+    const auto partial = partialName (root.name);
+
+    if (! folder.remove (partial))
+        return ExtractionResult::writeFailed;
+
+    if (folder.kindOf (name) == EntryKind::folder
+         && ! UserFiles::holdsOnlyProductFiles (folder.openFolder (name), {}, {}))
+        return ExtractionResult::writeFailed;
+
+    return extractor.writeFile (bytes, folder, partial, true);
+}
+
+bool RootSwap::swapIn()
+{
+    for (auto& root : roots)
+    {
+        const auto replaced = replacedName (root.name);
+
+        if (! root.folder.remove (replaced))
+            break;
+
+        const auto hadOld = root.folder.kindOf (root.name) != EntryKind::nothing;
+
+        if (hadOld && ! root.folder.move (root.name, root.folder, replaced))
+            break;
+
+        if (! root.folder.move (partialName (root.name), root.folder, root.name))
+        {
+            if (hadOld)
+                root.folder.move (replaced, root.folder, root.name);
+
+            break;
+        }
+
+        root.swapped = true;
+    }
+
+    if (std::all_of (roots.begin(), roots.end(), [] (const Root& r) { return r.swapped; }))
+        return true;
+
+    undo();
+    return false;
+}
+
+void RootSwap::undo()
+{
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root)
+    {
+        if (! root->swapped)
+            continue;
+
+        // The new root goes back to its staging name; the old one, if there was one, returns.
+        const auto replaced = replacedName (root->name);
+        root->folder.move (root->name, root->folder, partialName (root->name));
+
+        if (root->folder.kindOf (replaced) != EntryKind::nothing)
+            root->folder.move (replaced, root->folder, root->name);
+
+        root->swapped = false;
+    }
+}
+
+void RootSwap::commit()
+{
+    committed = true;
+
+    for (const auto& root : roots)
+        if (! root.folder.remove (replacedName (root.name)))
+            Platform::removeLater (root.folder.path().getChildFile (replacedName (root.name)));
+}
+
+juce::StringArray RootSwap::othersFilesLeftOut() const
+{
+    return leftOut;
+}
+
+bool RootSwap::recover (const Platform::Folder& folder, const juce::StringArray& names, bool undoSwaps)
+{
+    auto recovered = true;
+
+    for (const auto& name : names)
+    {
+        const auto replaced = replacedName (name);
+        recovered = folder.remove (partialName (name)) && recovered;
+
+        if (folder.kindOf (replaced) == EntryKind::nothing)
+            continue;
+
+        // Stopped between the two moves, or before the run committed: the old root returns,
+        // if it is this user's; what someone else put under our staging name never becomes a root.
+        const auto returns = (undoSwaps || folder.kindOf (name) == EntryKind::nothing) && folder.isOwnedByThisUser (replaced);
+
+        if (returns)
+            recovered = folder.remove (name) && folder.move (replaced, folder, name) && recovered;
+        else if (! folder.remove (replaced))
+            Platform::removeLater (folder.path().getChildFile (replaced));
+    }
+
+    return recovered;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "InstalledEntries.h"
+#include "../platform/Folder.h"
+
+#include <set>
+
+/** Paths below a folder, compared as Windows compares names. */
+class PathSet
+{
+public:
+    void add (const juce::String& path);
+    void add (const InstalledEntries& entries, const juce::String& prefix = {});
+    bool contains (const juce::String& path) const;
+
+private:
+    std::set<juce::String> folded;
+};
+
+/** The files inside an installed root that the product did not put there: the user's, which an
+    install carries into the new root rather than lose. Walks go through folder handles and
+    never enter a link.
+*/
+namespace UserFiles
+{
+    /** What carrying found besides the files it carried. */
+    struct Carry
+    {
+        bool succeeded = true;
+        juce::StringArray othersFiles;   // paths of other users' files, left out
+    };
+
+    /** Gives every plain file of this user's below `oldRoot` that `productFiles` does not list a
+        name at the same place below `newRoot` (a hard link, else a copy). `rootPath` is the
+        roots' path as `productFiles` spells it. Files of other users stay out and are listed;
+        links and other special files stay out.
+    */
+    Carry carry (const Platform::Folder& oldRoot, const Platform::Folder& newRoot, const juce::String& rootPath,
+                 const PathSet& productFiles);
+
+    /** Whether a folder holds only what the product installed (nothing of the user's to lose). */
+    bool holdsOnlyProductFiles (const Platform::Folder& folder, const juce::String& path, const PathSet& productFiles);
+}
