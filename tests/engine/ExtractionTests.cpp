@@ -78,8 +78,8 @@ protected:
 
         juce::StringArray names;
 
-        for (const auto& root : contents->roots())
-            names.add (root.name);
+        for (const auto& payloadRoot : contents->roots())
+            names.add (payloadRoot.name);
 
         const auto opened = Platform::Folder::open (folder);
         RootSwap::recover (opened, names, false);

@@ -129,23 +129,46 @@ TEST_F (EngineFixture, ADamagedRecordRemovesNothingAndSaysSo)
         return juce::JSON::toString (parsed);
     };
 
-    const struct { const char* what; juce::String text; } cases[] {
+    const auto withFolder = [&goodRecord] (const char* key, const juce::String& folder)
+    {
+        auto parsed = juce::JSON::parse (goodRecord);
+        parsed.getDynamicObject()->setProperty (key, folder);
+        return juce::JSON::toString (parsed);
+    };
+
+    // Another VST3 folder with a plug-in of this name, the user's own file in the application's
+    // folder, and a folder of another user's (root's, as the tests are not root) for a launcher.
+    const auto otherVst3Folder = root.getChildFile ("Other VST3");
+    ASSERT_TRUE (pluginFile().copyDirectoryTo (otherVst3Folder.getChildFile (Product::pluginFileName()))
+                 || pluginFile().copyFileTo (otherVst3Folder.getChildFile (Product::pluginFileName())));
+    const auto notes = places.standaloneFolder.getChildFile ("my-notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("the user's"));
+    const auto othersFolder = TestEnvironment::anotherUsersFolder();
+
+    std::vector<std::pair<const char*, juce::String>> cases {
         { "a parent folder",              edited ("application", "../victim.txt") },
         { "an absolute name",             edited ("application", victim.getFullPathName()) },
         { "a drive or a backslash",       edited ("application", "C:\\victim.txt") },
         { "a file beside the plug-in",    edited ("plugin", "Another.vst3") },
         { "the record's own name",        edited ("application", "install-record.json") },
+        { "a file of the user's",         edited ("application", "my-notes.txt") },
         { "a menu file of another name",  withMenuFile (victim.getFullPathName()) },
+        { "another VST3 folder",          withFolder ("vst3Folder", otherVst3Folder.getFullPathName()) },
+        { "another application folder",   withFolder ("applicationFolder", places.standaloneFolder.getParentDirectory().getFullPathName()) },
+        { "a relative folder",            withFolder ("vst3Folder", "VST3") },
         { "a missing list",               without ("application") },
         { "a missing folder",             without ("vst3Folder") },
         { "cut short",                    goodRecord.substring (0, goodRecord.length() / 2) },
         { "not a record",                 "PK\x03\x04 something else" },
     };
 
-    for (const auto& c : cases)
+    if (othersFolder != juce::File())
+        cases.push_back ({ "another user's launcher", withMenuFile (othersFolder.getChildFile (Platform::shortcutFileName()).getFullPathName()) });
+
+    for (const auto& [what, text] : cases)
     {
-        SCOPED_TRACE (c.what);
-        ASSERT_TRUE (recordFile().replaceWithText (c.text));
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (recordFile().replaceWithText (text));
 
         const auto outcome = InstallerEngine::uninstall (places, {});
 
@@ -157,6 +180,8 @@ TEST_F (EngineFixture, ADamagedRecordRemovesNothingAndSaysSo)
         EXPECT_TRUE (uninstallerFile().existsAsFile());
         EXPECT_EQ (victim.loadFileAsString(), "not the product's");
         EXPECT_EQ (otherPlugin.loadFileAsString(), "another plug-in");
+        EXPECT_TRUE (otherVst3Folder.getChildFile (Product::pluginFileName()).exists());
+        EXPECT_EQ (notes.loadFileAsString(), "the user's");
         EXPECT_EQ (Platform::recordedVst3Folder(), places.vst3Folder) << "the entry stays for another try";
     }
 }

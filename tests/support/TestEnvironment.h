@@ -50,6 +50,11 @@ namespace TestEnvironment
     */
     std::shared_ptr<void> limitFileSize (juce::int64 bytes);
 
+    /** A folder that belongs to another user than the one the tests run as; a default File
+        where owners do not tell users apart (Windows).
+    */
+    juce::File anotherUsersFolder();
+
     /** How many files, handles and the like this process holds open now. */
     int openHandleCount();
 }

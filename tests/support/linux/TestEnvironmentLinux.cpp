@@ -135,6 +135,12 @@ std::shared_ptr<void> limitFileSize (juce::int64 bytes)
     });
 }
 
+juce::File anotherUsersFolder()
+{
+    // The tests run as an ordinary user; the root folder is root's.
+    return geteuid() != 0 ? juce::File ("/") : juce::File();
+}
+
 int openHandleCount()
 {
     return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);

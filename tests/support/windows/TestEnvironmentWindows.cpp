@@ -92,6 +92,11 @@ std::shared_ptr<void> limitFileSize (juce::int64 bytes)
     return std::make_shared<juce::int64> (bytes);
 }
 
+juce::File anotherUsersFolder()
+{
+    return {};
+}
+
 int openHandleCount()
 {
     // GetProcessHandleCount always reports 0 under Wine; the system's handle table does not.
