@@ -122,6 +122,14 @@ class RunningApplication(unittest.TestCase):
                 self.assert_ended_by(application, link, "close request")
                 self.assertEqual(claiming.close_requests(), 0)
 
+    def test_an_application_that_leaves_the_first_request_unread_is_asked_again_before_any_signal(self):
+        display, launcher, places = self.open()
+        application, link = self.start(launcher, places, "ignores-first-close")
+
+        self.uninstall(launcher, places)
+
+        self.assert_ended_by(application, link, "close request")
+
     def test_another_users_copy_gets_no_signal(self):
         if os.geteuid() != 0:
             self.skipTest("running a copy as another user needs root")
