@@ -17,6 +17,7 @@ namespace
         const char* vst3Folder;
         const char* logFile;
         const char* error;      // a part of the message; empty when the options are usable
+        bool allowDowngrade = false;
 
         friend void PrintTo (const OptionsCase& c, std::ostream* os)
         {
@@ -49,6 +50,7 @@ TEST_P (SilentOptionsParsing, ReadsTheArgumentsOrRefusesThem)
         EXPECT_EQ (options.uninstall, c.uninstall);
         EXPECT_EQ (options.vst3Folder, expand (c.vst3Folder));
         EXPECT_EQ (options.logFile, expand (c.logFile));
+        EXPECT_EQ (options.allowDowngrade, c.allowDowngrade);
     }
     else
     {
@@ -69,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P (CommandLines, SilentOptionsParsing, testing::Values (
     OptionsCase { { "--VST3-Folder=@", "--silent" },             true,  false, "@", "", "" },
     OptionsCase { { "--silent", "--log=@/setup.log" },           true,  false, "", "@/setup.log", "" },
     OptionsCase { { "--silent", "--uninstall", "--log=@" },      true,  true,  "", "@", "" },
+    OptionsCase { { "--silent", "--allow-downgrade" },           true,  false, "", "", "", true },
+    OptionsCase { { "--Allow-Downgrade", "--silent" },           true,  false, "", "", "", true },
 
     OptionsCase { { "--silent", "--bogus" },                     true,  false, "", "", "Unknown option \"--bogus\"" },
     OptionsCase { { "--silent", "/S" },                          true,  false, "", "", "Unknown option \"/S\"" },
@@ -81,5 +85,7 @@ INSTANTIATE_TEST_SUITE_P (CommandLines, SilentOptionsParsing, testing::Values (
     OptionsCase { { "--silent", "--log=@", "--log=@" },          true,  false, "", "", "--log is given more than once" },
     OptionsCase { { "--silent", "--silent" },                    true,  false, "", "", "--silent is given more than once" },
     OptionsCase { { "--silent", "--uninstall", "--UNINSTALL" },  true,  false, "", "", "--uninstall is given more than once" },
-    OptionsCase { { "--silent", "--uninstall", "--vst3-folder=@" }, true, false, "", "", "applies only to an install" }),
+    OptionsCase { { "--silent", "--uninstall", "--vst3-folder=@" }, true, false, "", "", "applies only to an install" },
+    OptionsCase { { "--silent", "--allow-downgrade", "--ALLOW-DOWNGRADE" }, true, false, "", "", "--allow-downgrade is given more than once" },
+    OptionsCase { { "--silent", "--uninstall", "--allow-downgrade" }, true, false, "", "", "--allow-downgrade applies only to an install" }),
     [] (const auto& testInfo) { return "Case" + std::to_string (testInfo.index); });

@@ -6,7 +6,7 @@
 namespace TestEnvironment
 {
     /** Called first in main: gives the process a scratch home of its own and, on Linux, an
-        ordinary user's rights, so that permissions really deny what they say.
+        ordinary user's rights, so that permissions really deny what they say, and no display.
     */
     void prepare();
 

@@ -37,21 +37,36 @@ def wait_until(condition, timeout, interval=0.05):
 
 # ------------------------------------------------------------------------------------------
 class Xvfb:
-    """A private X display, so tests neither see nor disturb any other."""
+    """A private X display, so tests neither see nor disturb any other.
 
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
+    Its number comes from a high base. Left to choose, Xvfb takes the lowest free one: :0 on a
+    machine without a desktop, where every program without DISPLAY looks (JUCE among them), or
+    the one that a developer's next session would take. A number in use (another server's lock
+    or socket, also of one that starts at the same moment) makes Xvfb exit without writing it,
+    and the next is tried. `arguments` go to Xvfb; `wrapper` runs it under another program.
+    """
+
+    FIRST_NUMBER, NUMBERS = 4200, 400
+
+    def __init__(self, arguments=(), wrapper=()):
+        for number in range(self.FIRST_NUMBER, self.FIRST_NUMBER + self.NUMBERS):
+            read_end, write_end = os.pipe()
+            self.process = subprocess.Popen(
+                list(wrapper) + ["Xvfb", f":{number}", "-displayfd", str(write_end),
+                                 "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"]
+                + list(arguments),
+                pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                ready = pipe.readline().strip()
+            if ready == str(number):
+                break
             self.process.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+            self.process.wait(10)
+        else:
+            raise RuntimeError(f"Xvfb found no free display from :{self.FIRST_NUMBER} on")
+        self.display = f":{number}"
+        self.wrapped = bool(wrapper)
         self._create_window_manager_atoms()
 
     def _create_window_manager_atoms(self):
@@ -71,7 +86,14 @@ class Xvfb:
         return {"DISPLAY": self.display}
 
     def close(self):
-        self.process.terminate()
+        # A wrapper that forks the server (unshare) may ignore SIGTERM and wait for it: the
+        # server itself is asked to end, and the wrapper then ends with it.
+        server = [self.process.pid]
+        if self.wrapped:
+            with contextlib.suppress(FileNotFoundError), open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as f:
+                server = [int(pid) for pid in f.read().split()] + server
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(server[0], signal.SIGTERM)
         try:
             self.process.wait(5)
         except subprocess.TimeoutExpired:

@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,10 +103,28 @@ namespace
              + "; [ -e \"$1\" ] || [ -L \"$1\" ] || exit 0; sleep 1; done) & exit 0";
     }
 
+    /** Whether both the real and the effective user of a process are this process's effective
+        user: root must not end another user's copy of the application.
+    */
+    bool belongsToThisUser (const juce::File& processFolder)
+    {
+        std::ifstream status (processFolder.getChildFile ("status").getFullPathName().toStdString());
+        std::string label;
+        uid_t real = 0, effective = 0;
+
+        for (std::string line; std::getline (status, line);)
+            if (std::istringstream (line) >> label >> real >> effective && label == "Uid:")
+                return real == geteuid() && effective == geteuid();
+
+        return false;
+    }
+
     /** Processes of this user whose program is `file` (also after it has been replaced or deleted). */
     juce::Array<pid_t> processesRunning (const juce::File& file)
     {
         const auto path = file.getFullPathName();
+        struct stat application {};
+        const auto applicationExists = stat (path.toRawUTF8(), &application) == 0;
         juce::Array<pid_t> found;
 
         for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
@@ -115,9 +135,19 @@ namespace
                 continue;
 
             const auto pid = (pid_t) name.getIntValue();
-            const auto program = entry.getFile().getChildFile ("exe").getLinkedTarget().getFullPathName();
 
-            if (pid != getpid() && (program == path || program == path + " (deleted)"))
+            if (pid == getpid() || ! belongsToThisUser (entry.getFile()))
+                continue;
+
+            // The program's file by identity: the same file reached by another path is it, a
+            // copy elsewhere is not. A copy whose file was since replaced or deleted runs a file
+            // without a name, which the link's text still gives.
+            const auto program = entry.getFile().getChildFile ("exe");
+            struct stat running {};
+            const auto sameFile = applicationExists && stat (program.getFullPathName().toRawUTF8(), &running) == 0
+                                  && running.st_dev == application.st_dev && running.st_ino == application.st_ino;
+
+            if (sameFile || program.getLinkedTarget().getFullPathName() == path + " (deleted)")
                 found.add (pid);
         }
 

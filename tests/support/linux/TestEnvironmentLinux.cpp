@@ -44,6 +44,11 @@ void prepare()
     setenv ("XDG_CACHE_HOME", (juce::String (pattern) + "/.cache").toRawUTF8(), 1);
 
     std::atexit ([] { scratchHome().deleteRecursively(); });
+
+    // Headless, whatever display the caller has. An empty DISPLAY would not do: JUCE then
+    // opens ":0.0", which may be a system test's display that goes away meanwhile. A name
+    // without a colon is one that Xlib cannot parse, so nothing connects anywhere.
+    setenv ("DISPLAY", "headless", 1);
 }
 
 std::shared_ptr<void> preventDeletion (const juce::File& file)

@@ -4,14 +4,17 @@
 
 namespace
 {
-    bool honours = true;
+    CloseRequests answer = CloseRequests::honoured;
+    int closeRequests = 0;
     bool askedToClose = false;
 
     LRESULT CALLBACK windowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_CLOSE)
         {
-            if (honours)
+            ++closeRequests;
+
+            if (answer == CloseRequests::honoured || (answer == CloseRequests::firstIgnored && closeRequests > 1))
             {
                 askedToClose = true;
                 PostQuitMessage (0);
@@ -24,9 +27,9 @@ namespace
     }
 }
 
-bool sleepUntilAskedToClose (int seconds, bool honoursCloseRequests, const std::function<void()>& whenReady)
+Ending sleepUntilAskedToClose (int seconds, CloseRequests answerToRequests, const std::function<void()>& whenReady)
 {
-    honours = honoursCloseRequests;
+    answer = answerToRequests;
 
     // A top-level window, as an application has, that receives the close request.
     WNDCLASSW windowClass {};
@@ -54,5 +57,5 @@ bool sleepUntilAskedToClose (int seconds, bool honoursCloseRequests, const std::
     }
 
     DestroyWindow (window);
-    return askedToClose;
+    return askedToClose ? Ending::closeRequest : Ending::timeUp;
 }
