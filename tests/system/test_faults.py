@@ -269,23 +269,32 @@ class FullDiskTests(FaultFixture):
     def test_install_onto_a_small_volume_says_how_much_room_it_needs_and_writes_nothing(self):
         if os.geteuid() != 0:
             self.skipTest("mounting a small file system needs root")
+        payload_megabytes = sum(len(d) for d in self.contents[1].values()) // (1 << 20)
+        plugin_megabytes = sum(len(d) for d in self.contents[0].values()) // (1 << 20)
 
-        mount_point = tempfile.mkdtemp(prefix="full-disk-")
-        self.addCleanup(shutil.rmtree, mount_point, True)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", mount_point], check=True, timeout=30)
-        self.addCleanup(subprocess.run, ["umount", "-l", mount_point], timeout=30)
+        # A folder below a link, and a folder that is itself a link: either way the room that
+        # counts is that of the volume the link leads to, never that of the link.
+        cases = [("the application's folder lies below a link", ("Program Files",), payload_megabytes),
+                 ("the VST3 folder is a link", ("Common Files", "VST3"), plugin_megabytes)]
+        for label, link, megabytes in cases:
+            with self.subTest(label):
+                mount_point = tempfile.mkdtemp(prefix="full-disk-")
+                self.addCleanup(shutil.rmtree, mount_point, True)
+                subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", mount_point], check=True, timeout=30)
+                self.addCleanup(subprocess.run, ["umount", "-l", mount_point], timeout=30)
+                linked = self.installed(self.places.base, *link)
+                os.makedirs(os.path.dirname(linked), exist_ok=True)
+                os.symlink(mount_point, linked)
 
-        # The standalone folder lies on the small file system; the application does not fit.
-        os.symlink(mount_point, self.installed(self.places.base, "Program Files"))
-        payload_megabytes = sum(len(d) for contents in self.contents for d in contents.values()) // (1 << 20)
+                code, message = self.run_runner("install")
 
-        code, message = self.run_runner("install")
-
-        self.assertEqual(code, 1)
-        self.assertRegex(message, r"^Error: Not enough disk space\. (\d+) MB needed, 0 MB free\.$")
-        self.assertGreaterEqual(int(message.split()[5]), payload_megabytes)
-        self.assertFalse(os.path.exists(self.installed(self.places.vst3, "Orvane Pluvex.vst3")))
-        self.assertEqual([files for _, _, files in os.walk(mount_point) if files], [], "only the folders made first")
+                self.assertEqual(code, 1)
+                self.assertRegex(message, r"^Error: Not enough disk space\. (\d+) MB needed, 0 MB free\.$")
+                self.assertGreaterEqual(int(message.split()[5]), megabytes)
+                self.assertFalse(os.path.exists(self.installed(self.places.vst3, "Orvane Pluvex.vst3")))
+                self.assertFalse(os.path.exists(self.installed(self.places.standalone, self.application_name)))
+                self.assertEqual([files for _, _, files in os.walk(mount_point) if files], [], "only the folders made first")
+                os.remove(linked)
 
 
 if __name__ == "__main__":

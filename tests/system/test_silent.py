@@ -342,8 +342,9 @@ class SilentMode(unittest.TestCase):
         self.assertEqual((after.st_mtime_ns, after.st_size, after.st_mode), (before.st_mtime_ns, before.st_size, before.st_mode))
         self.assertEqual(os.listdir(current), ["orvane-setup"])
 
-    def test_root_with_another_users_home_is_refused_and_changes_nothing(self):
-        # As a sudo that keeps HOME starts it: every place of a Linux install lies in that home.
+    def test_root_with_another_users_folders_is_refused_and_changes_nothing(self):
+        # As a sudo that keeps HOME, or an su without "-" that keeps XDG_DATA_HOME, starts it:
+        # every place of a Linux install lies in those folders.
         if self.windows:
             self.skipTest("the Windows build installs for the whole machine")
         if os.geteuid() != 0:
@@ -351,21 +352,57 @@ class SilentMode(unittest.TestCase):
         home = tempfile.mkdtemp(prefix="users-home-")
         self.addCleanup(shutil.rmtree, home, True)
         os.makedirs(os.path.join(home, "Desktop"))
+        os.makedirs(os.path.join(home, ".local", "share"))
         os.makedirs(os.path.join(home, ".vst3", "Orvane Pluvex.vst3"))
         subprocess.run(["chown", "-R", "65534:65534", home], check=True, timeout=30)
-        environment = dict(self.launcher.environment, HOME=home)
-        for variable in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
-            environment.pop(variable)
 
         def tree():
             return sorted((root, tuple(sorted(folders)), tuple(sorted(files))) for root, folders, files in os.walk(home))
         before = tree()
 
-        for args in ([], ["--uninstall"]):
-            with self.subTest(args=args):
-                self.assertEqual(self.silent(*args, environment=environment),
-                                 (ACCESS_DENIED, "Error: HOME is another user's folder. Run this as the user who will use the plug-in."))
-                self.assertEqual(tree(), before)
+        own = dict(self.launcher.environment)
+        environments = {
+            "HOME": dict({k: v for k, v in own.items() if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME")},
+                         HOME=home),
+            "XDG_DATA_HOME": dict(own, XDG_DATA_HOME=os.path.join(home, ".local", "share")),
+        }
+        for variable, environment in environments.items():
+            for args in ([], ["--uninstall"]):
+                with self.subTest(variable=variable, args=args):
+                    self.assertEqual(self.silent(*args, environment=environment),
+                                     (ACCESS_DENIED, "Error: HOME is another user's folder. Run this as the user who will use the plug-in."))
+                    self.assertEqual(tree(), before)
+
+    def test_root_carries_only_its_own_files_into_the_new_version_and_says_which_it_left_out(self):
+        # A shared VST3 folder: another user put a file into root's installed bundle.
+        if self.windows:
+            self.skipTest("the Windows build's folders are the administrators' own")
+        if os.geteuid() != 0:
+            self.skipTest("needs root")
+        shared = os.path.join(self.scratch, "shared VST3")
+        os.makedirs(shared)
+        self.assertEqual(self.silent("--vst3-folder=" + shared), (SUCCESS, "Installation Successful!"))
+        resources = os.path.join(self.plugin(shared), "Contents", "Resources")
+        os.makedirs(resources, exist_ok=True)
+        for name, owner in (("mine.vstpreset", 0), ("theirs.vstpreset", 65534)):
+            with open(os.path.join(resources, name), "w", encoding="utf-8") as f:
+                f.write(name)
+            os.chown(os.path.join(resources, name), owner, owner)
+
+        log = os.path.join(self.scratch, "repair.log")
+        code, text = self.silent("--vst3-folder=" + shared, log=log)
+
+        self.assertEqual(code, SUCCESS)
+        self.assertEqual(text.splitlines(), ["Installation Successful!",
+                                             "Not carried into the new version (another user's file): "
+                                             "Orvane Pluvex.vst3/Contents/Resources/theirs.vstpreset"])
+        with open(log, encoding="utf-8") as f:
+            self.assertIn(text.splitlines()[1], f.read().splitlines(), "the log says it too")
+        self.assertTrue(os.path.isfile(os.path.join(resources, "mine.vstpreset")))
+        self.assertFalse(os.path.exists(os.path.join(resources, "theirs.vstpreset")))
+        self.assertEqual({os.stat(os.path.join(folder, f)).st_uid for folder, _, files in os.walk(self.plugin(shared)) for f in files},
+                         {0}, "nothing in root's bundle belongs to another user")
+        self.uninstall_for_good()
 
     def test_running_application_saves_its_state_when_the_uninstall_asks_it_to_close(self):
         # JUCE's Standalone writes its settings when its window is closed, and never on SIGTERM.

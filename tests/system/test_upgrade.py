@@ -171,13 +171,32 @@ class Upgrade(unittest.TestCase):
         with open(outside, "w", encoding="utf-8") as f:
             f.write("someone else's\n")
 
+        # Another VST3 folder with a plug-in of this name, and the user's own file beside the application.
+        shutil.copytree(os.path.join(self.places.vst3, PLUGIN), os.path.join(self.chosen, PLUGIN))
+        with open(os.path.join(self.places.standalone, USERS_FILE), "w", encoding="utf-8") as f:
+            f.write("the user's own\n")
+        company_native = (r"C:\Program Files\Orvane Audio Systems" if self.windows
+                          else os.path.dirname(self.places.standalone))
+
         damages = [
             ("a name that climbs out", lambda r: r["application"].append({"path": "../Not the product's.txt", "size": 15})),
             ("an absolute name", lambda r: r["application"].append({"path": outside_native, "size": 15})),
             ("a folder that is not the plug-in's", lambda r: r["plugin"].append({"path": "Another.vst3", "folder": True})),
+            ("a file of the user's", lambda r: r["application"].append({"path": USERS_FILE, "size": 15})),
+            ("another VST3 folder", lambda r: r.update(vst3Folder=self.chosen_native)),
+            ("another application folder", lambda r: r.update(applicationFolder=company_native)),
             ("no list of the application's files", lambda r: r.pop("application")),
             ("cut short", None),
         ]
+        if not self.windows and os.geteuid() == 0:
+            # Another user's launcher: what root must never remove for a record.
+            others = os.path.join(self.launcher.scratch, "another user's Desktop")
+            os.makedirs(others)
+            launcher = os.path.join(others, "Orvane Pluvex.desktop")
+            with open(launcher, "w", encoding="utf-8") as f:
+                f.write("[Desktop Entry]\n")
+            subprocess.run(["chown", "-R", "65534:65534", others], check=True, timeout=30)
+            damages.append(("another user's launcher", lambda r: r["menuFiles"].append(launcher)))
         for label, damage in damages:
             with self.subTest(label):
                 damaged = json.loads(json.dumps(record))
@@ -194,6 +213,9 @@ class Upgrade(unittest.TestCase):
                                  (DAMAGED, "Error: The record of what is installed is damaged. Nothing was removed."))
                 self.assertEqual(self.state(), before)
                 self.assertTrue(os.path.isfile(outside))
+                self.assertTrue(os.path.isfile(os.path.join(self.places.standalone, USERS_FILE)))
+                if not self.windows and os.geteuid() == 0:
+                    self.assertTrue(os.path.isfile(launcher))
 
         with open(self.record, "w", encoding="utf-8") as f:
             json.dump(record, f)

@@ -34,17 +34,33 @@ namespace
                "Terminal=false\n";
     }
 
-    /** Writes the whole file or nothing: a half-written entry would be worse than none. */
+    /** Writes the whole file or nothing: a half-written entry would be worse than none. A link
+        at its name is replaced, never written through.
+    */
     bool writeEntry (const juce::File& file, const juce::String& text)
     {
-        const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+        const auto folder = Folder::open (file.getParentDirectory());
+        const auto temporary = "." + file.getFileName() + ".partial";
+        auto written = false;
 
-        if (! temporary.getFile().replaceWithText (text, false, false, "\n"))
-            return false;
+        folder.remove (temporary);
 
         // Launchers on a desktop are trusted only when they are executable.
-        temporary.getFile().setExecutePermission (true);
-        return temporary.overwriteTargetFileWithTemporary();
+        if (auto out = folder.createFile (temporary, true))
+            written = out->write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+        if (written && folder.replace (temporary, file.getFileName()))
+            return true;
+
+        folder.remove (temporary);
+        return false;
+    }
+
+    /** The text of an entry's file, never read through a link. */
+    juce::String entryText (const juce::File& file)
+    {
+        const auto bytes = Folder::open (file.getParentDirectory()).readFile (file.getFileName(), 1 << 20);
+        return bytes.has_value() ? bytes->toString() : juce::String();
     }
 }
 
@@ -53,7 +69,7 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
 {
     const auto entry = uninstallEntryFile();
 
-    if (isAnotherProductsEntry (entry) || ! entry.getParentDirectory().createDirectory())
+    if (isAnotherProductsEntry (entry) || ! Folder::openCreating (entry.getParentDirectory()).isOpen())
         return false;
 
     const auto text = launcherText (uninstallEntryName(), standaloneFolder.getChildFile (Product::uninstallerFileName()), " --uninstall")
@@ -73,13 +89,17 @@ juce::File uninstallEntryFile()
 bool isAnotherProductsEntry (const juce::File& entryFile)
 {
     // Products whose names differ only in letter case, spaces or hyphens have one entry file.
-    return entryFile.existsAsFile() && DesktopEntryText::readValue (entryFile.loadFileAsString(), "Name") != uninstallEntryName();
+    return entryKindOf (entryFile) == EntryKind::file && DesktopEntryText::readValue (entryText (entryFile), "Name") != uninstallEntryName();
 }
 
 bool removeUninstallEntry()
 {
     // Another product's entry is no entry of this one's.
-    return isAnotherProductsEntry (uninstallEntryFile()) || uninstallEntryFile().deleteFile();
+    const auto entry = uninstallEntryFile();
+    const auto kind = entryKindOf (entry);
+
+    return isAnotherProductsEntry (entry) || kind == EntryKind::nothing
+        || (kind != EntryKind::folder && Folder::open (entry.getParentDirectory()).remove (entry.getFileName()));
 }
 
 std::optional<UninstallEntryReading> readUninstallEntry()
@@ -87,10 +107,10 @@ std::optional<UninstallEntryReading> readUninstallEntry()
     const auto entry = uninstallEntryFile();
 
     // Another product's entry says nothing about this one.
-    if (! entry.existsAsFile() || isAnotherProductsEntry (entry))
+    if (entryKindOf (entry) != EntryKind::file || isAnotherProductsEntry (entry))
         return std::nullopt;
 
-    const auto text = entry.loadFileAsString();
+    const auto text = entryText (entry);
     const auto folderOf = [&text] (const juce::String& key)
     {
         const auto folder = DesktopEntryText::readValue (text, key);
@@ -110,7 +130,7 @@ juce::File recordedVst3Folder()
 
 bool createShortcut (const juce::File& target, const juce::File& linkFile)
 {
-    return linkFile.getParentDirectory().isDirectory()
+    return Folder::open (linkFile.getParentDirectory()).isOpen()
         && writeEntry (linkFile, launcherText (Product::name(), target, {}));
 }
 
