@@ -139,8 +139,9 @@ TEST_F (EngineFixture, ADamagedRecordRemovesNothingAndSaysSo)
     // Another VST3 folder with a plug-in of this name, the user's own file in the application's
     // folder, and a folder of another user's (root's, as the tests are not root) for a launcher.
     const auto otherVst3Folder = root.getChildFile ("Other VST3");
-    ASSERT_TRUE (pluginFile().copyDirectoryTo (otherVst3Folder.getChildFile (Product::pluginFileName()))
-                 || pluginFile().copyFileTo (otherVst3Folder.getChildFile (Product::pluginFileName())));
+    ASSERT_TRUE (otherVst3Folder.createDirectory());
+    ASSERT_TRUE (pluginFile().isDirectory() ? pluginFile().copyDirectoryTo (otherVst3Folder.getChildFile (Product::pluginFileName()))
+                                            : pluginFile().copyFileTo (otherVst3Folder.getChildFile (Product::pluginFileName())));
     const auto notes = places.standaloneFolder.getChildFile ("my-notes.txt");
     ASSERT_TRUE (notes.replaceWithText ("the user's"));
     const auto othersFolder = TestEnvironment::anotherUsersFolder();

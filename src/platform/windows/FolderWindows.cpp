@@ -316,15 +316,18 @@ EntryKind Folder::kindOf (const juce::String& name) const
 
 juce::StringArray Folder::names() const
 {
-    // A handle of its own: a listing keeps its place in the handle it reads.
-    const auto listing = openFolder ({});
-    return listing.isOpen() ? namesIn (handleOf (listing.native)) : juce::StringArray();
+    if (! isOpen())
+        return {};
+
+    // A handle of its own, to this folder again (an empty name): a listing keeps its place in
+    // the handle it reads.
+    const ScopedHandle listing (openRelative (handleOf (native), {}, folderAccess, FILE_OPEN, FILE_DIRECTORY_FILE));
+    return listing.isValid() ? namesIn (listing.handle) : juce::StringArray();
 }
 
 Folder Folder::openFolder (const juce::String& name) const
 {
-    // An empty name opens this folder itself again.
-    if (! isOpen() || (name.isNotEmpty() && ! isSingleName (name)))
+    if (! isOpen() || ! isSingleName (name))
         return {};
 
     ScopedHandle handle (openRelative (handleOf (native), name, folderAccess, FILE_OPEN, FILE_DIRECTORY_FILE));
@@ -332,7 +335,7 @@ Folder Folder::openFolder (const juce::String& name) const
     if (! handle.isValid() || ! isPlainFolder (attributesOf (handle.handle)))
         return {};
 
-    return Folder ((NativeHandle) handle.release(), name.isEmpty() ? location : location.getChildFile (name));
+    return Folder ((NativeHandle) handle.release(), location.getChildFile (name));
 }
 
 Folder Folder::createFolder (const juce::String& name) const
