@@ -283,6 +283,7 @@ class FullDiskTests(FaultFixture):
                 subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", mount_point], check=True, timeout=30)
                 self.addCleanup(subprocess.run, ["umount", "-l", mount_point], timeout=30)
                 linked = self.installed(self.places.base, *link)
+                shutil.rmtree(linked, ignore_errors=True)  # made by the case before
                 os.makedirs(os.path.dirname(linked), exist_ok=True)
                 os.symlink(mount_point, linked)
 
