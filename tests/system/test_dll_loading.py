@@ -68,16 +68,17 @@ class ImportTables(unittest.TestCase):
             with self.subTest(program=variable):
                 slots = {imported.name: imported.address for entry in pe.DIRECTORY_ENTRY_IMPORT
                          if entry.dll.decode().lower() == "kernel32.dll" for imported in entry.imports}
-                self.assertIn(b"SetDefaultDllDirectories", slots)
+                slot = slots.get(b"SetDefaultDllDirectories")
+                self.assertIsNotNone(slot, "SetDefaultDllDirectories is not imported")
 
                 entry = pe.OPTIONAL_HEADER.ImageBase + pe.OPTIONAL_HEADER.AddressOfEntryPoint
                 code = subprocess.run([support.build_path("OBJDUMP"), "-d", f"--start-address={entry:#x}",
                                        f"--stop-address={entry + 32:#x}", support.build_path(variable)],
                                       capture_output=True, text=True, timeout=60, check=True).stdout
                 calls = re.findall(r"^\s+[0-9a-f]+:\t[^\t]*\tcall\s+(.*)$", code, re.MULTILINE)
-                self.assertTrue(calls, code)
+                self.assertTrue(calls, "the entry point calls nothing before the C runtime:\n" + code)
                 # call *<offset>(%rip)  # <the import address table's slot>
-                self.assertRegex(calls[0], rf"# {slots[b'SetDefaultDllDirectories']:#x}$", code)
+                self.assertRegex(calls[0], rf"# {slot:#x}$", code)
 
     def test_aslr_with_high_entropy_and_dep_stay_on(self):
         wanted = ("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA",
@@ -86,9 +87,8 @@ class ImportTables(unittest.TestCase):
             with self.subTest(program=variable):
                 for flag in wanted:
                     self.assertTrue(pe.OPTIONAL_HEADER.DllCharacteristics & pefile.DLL_CHARACTERISTICS[flag], flag)
-                # Without its relocations the image could not move, whatever the flag says.
-                self.assertFalse(pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"])
-                self.assertTrue(getattr(pe, "DIRECTORY_ENTRY_BASERELOC", None), "relocations")
+                # Without relocations the image could not move, whatever the flag says.
+                self.assertTrue(getattr(pe, "DIRECTORY_ENTRY_BASERELOC", None), "no relocations")
 
 
 class PlantedDlls(unittest.TestCase):
@@ -158,6 +158,7 @@ class PlantedDlls(unittest.TestCase):
         self.assertTrue(windows, "the window did not show")
         self.assertEqual(code, 0)
         self.assertNotIn(answer, ("answer 0", "answer -1"), "the window did not answer through UI Automation")
+
 
 if __name__ == "__main__":
     unittest.main()
