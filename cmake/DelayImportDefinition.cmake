@@ -1,5 +1,5 @@
 # Writes the module definition of a DLL from mingw-w64's import library for it, for dlltool to
-# make a delay-import library of: every function that the import library imports by name.
+# make a delay-import library of: every function that the import library imports.
 #
 #     cmake -DNM=<nm> -DIMPORT_LIBRARY=<libx.a> -DDLL=<x.dll> -DDEFINITION=<x.def> -P DelayImportDefinition.cmake
 

@@ -25,13 +25,15 @@ foreach (library IN LISTS delayLoadedLibraries)
         COMMAND_ERROR_IS_FATAL ANY)
 
     # Named as mingw-w64's own, so that the programs' "-l<library>" finds it first (see below).
+    # dlltool names its symbols after the output's path: a relative one keeps the build folder's
+    # path out of them, and so out of an unstripped program.
     set(delayImportLibrary "${delayImportFolder}/lib${library}.a")
     add_custom_command(OUTPUT "${delayImportLibrary}"
         COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DIMPORT_LIBRARY=${MINGW_IMPORT_${library}}"
-                "-DDLL=${dll}" "-DDEFINITION=${delayImportFolder}/${library}.def" -P "${delayImportScript}"
-        COMMAND "${CMAKE_DLLTOOL}" --input-def "${delayImportFolder}/${library}.def"
-                --output-delaylib "${delayImportLibrary}" --dllname "${dll}"
+                "-DDLL=${dll}" "-DDEFINITION=${library}.def" -P "${delayImportScript}"
+        COMMAND "${CMAKE_DLLTOOL}" --input-def "${library}.def" --output-delaylib "lib${library}.a" --dllname "${dll}"
         DEPENDS "${MINGW_IMPORT_${library}}" "${delayImportScript}"
+        WORKING_DIRECTORY "${delayImportFolder}"
         COMMENT "Making the delay-import library of ${dll}"
         VERBATIM)
 
