@@ -22,6 +22,9 @@
 include(ProductIdentity)
 include(ProductPictures)
 include(PayloadNames)
+if (WIN32)
+    include(SystemDllSearch)
+endif()
 
 find_program(PAYLOAD_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(payloadTool "${PROJECT_SOURCE_DIR}/scripts/payload_archive.py")
@@ -100,6 +103,8 @@ function(add_orvane_program target identity pictures folder isUninstaller)
 
         target_sources(${target} PRIVATE "${folder}/${target}.rc")
         set_source_files_properties("${folder}/${target}.rc" PROPERTIES OBJECT_DEPENDS "${RC_MANIFEST};${RC_ICON}")
+
+        orvane_search_system_dlls_only(${target})
     endif()
 
     sign_after_build(${target})

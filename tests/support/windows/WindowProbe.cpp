@@ -14,6 +14,10 @@
             program is busy), sends WM_QUERYENDSESSION as a log-off does and prints
             "answer <result>" (0: the program asks to wait).
 
+        window_probe accessibility <window title>
+            Asks the window for its UI Automation root (WM_GETOBJECT with UiaRootObjectId), as a
+            screen reader does first, and prints "answer <result>" (-1: no answer in 5 s).
+
     Exit code 0, or 2 when the window was never found.
 */
 
@@ -110,20 +114,33 @@ namespace
         std::printf ("answer %d\n", answered != 0 ? (int) result : -1);
         return 0;
     }
+
+    int askForAccessibility (HWND window)
+    {
+        constexpr LPARAM uiaRootObjectId = -25; // UiaRootObjectId of uiautomationcoreapi.h
+
+        DWORD_PTR result = 0;
+        const auto answered = SendMessageTimeoutW (window, WM_GETOBJECT, 0, uiaRootObjectId, SMTO_ABORTIFHUNG, 5000, &result);
+        std::printf ("answer %lld\n", answered != 0 ? (long long) result : -1LL);
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
 
-    if (! ((command == "watch" || command == "end-session") && argc == 4))
+    const auto takesFile = command == "watch" || command == "end-session";
+
+    if (! (takesFile ? argc == 4 : command == "accessibility" && argc == 3))
     {
         std::fprintf (stderr, "usage: window_probe watch <window title> <stop file>\n"
-                              "       window_probe end-session <window title> <file>\n");
+                              "       window_probe end-session <window title> <file>\n"
+                              "       window_probe accessibility <window title>\n");
         return 2;
     }
 
-    const auto file = wide (argv[3]);
+    const auto file = takesFile ? wide (argv[3]) : std::wstring();
     auto* window = waitForWindow (wide (argv[2]), command == "watch" ? file : std::wstring());
 
     if (window == nullptr)
@@ -132,7 +149,9 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const auto status = command == "watch" ? watch (window, file) : endSession (window, file);
+    const auto status = command == "watch"         ? watch (window, file)
+                        : command == "end-session" ? endSession (window, file)
+                                                   : askForAccessibility (window);
     std::fflush (stdout);
     return status;
 }
