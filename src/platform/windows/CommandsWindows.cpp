@@ -183,7 +183,11 @@ namespace
         GetWindowThreadProcessId (window, &owner);
         const auto& ids = *reinterpret_cast<const std::vector<DWORD>*> (processIds);
 
-        if (std::find (ids.begin(), ids.end(), owner) != ids.end())
+        // Only the windows the user sees and closes: the hidden ones of an application's own
+        // machinery (its audio devices, input methods) would be destroyed under it, and it could
+        // then hang while it shuts down instead of saving its state and ending.
+        if (std::find (ids.begin(), ids.end(), owner) != ids.end()
+             && IsWindowVisible (window) && GetWindow (window, GW_OWNER) == nullptr)
             PostMessageW (window, WM_CLOSE, 0, 0);
 
         return TRUE;

@@ -7,9 +7,19 @@ namespace
     CloseRequests answer = CloseRequests::honoured;
     int closeRequests = 0;
     bool askedToClose = false;
+    HWND machineryWindow = nullptr;
+    bool machineryAsked = false;
 
     LRESULT CALLBACK windowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
+        // A hidden window of the application's own machinery (a JUCE application has them for
+        // its audio devices): closed under it, the application hangs as it shuts down.
+        if (message == WM_CLOSE && window == machineryWindow)
+        {
+            machineryAsked = true;
+            return 0;
+        }
+
         if (message == WM_CLOSE)
         {
             ++closeRequests;
@@ -39,12 +49,16 @@ Ending sleepUntilAskedToClose (int seconds, CloseRequests answerToRequests, cons
     RegisterClassW (&windowClass);
     const auto window = CreateWindowW (L"OrvaneTestSleeper", L"Orvane test sleeper", WS_OVERLAPPED, 0, 0, 10, 10,
                                        nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow (window, SW_SHOWNOACTIVATE);
+    machineryWindow = CreateWindowW (L"OrvaneTestSleeper", L"", WS_OVERLAPPED, 0, 0, 1, 1,
+                                     nullptr, nullptr, windowClass.hInstance, nullptr);
 
     whenReady();
 
     const auto deadline = GetTickCount64() + (ULONGLONG) seconds * 1000;
+    const auto ends = [] { return askedToClose && ! machineryAsked; };
 
-    while (! askedToClose && GetTickCount64() < deadline)
+    while (! ends() && GetTickCount64() < deadline)
     {
         MsgWaitForMultipleObjects (0, nullptr, FALSE, 20, QS_ALLINPUT);
         MSG message;
@@ -56,6 +70,7 @@ Ending sleepUntilAskedToClose (int seconds, CloseRequests answerToRequests, cons
         }
     }
 
+    DestroyWindow (machineryWindow);
     DestroyWindow (window);
-    return askedToClose ? Ending::closeRequest : Ending::timeUp;
+    return ends() ? Ending::closeRequest : Ending::timeUp;
 }
