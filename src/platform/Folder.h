@@ -159,6 +159,7 @@ namespace Platform
         using NativeHandle = juce::pointer_sized_int;
 
         Folder (NativeHandle, const juce::File& location);
+        static void closeHandle (NativeHandle) noexcept;
 
         NativeHandle native = -1;
         juce::File location;

@@ -3,29 +3,9 @@
 #include <engine/UserFiles.h>
 #include <platform/Platform.h>
 
-#include <map>
+#include "../support/FolderTree.h"
 
 using Platform::Folder;
-
-namespace
-{
-    std::map<juce::String, juce::String> treeOf (const juce::File& folder)
-    {
-        std::map<juce::String, juce::String> tree;
-
-        for (const auto& item : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                               juce::File::FollowSymlinks::no))
-            tree[item.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/')]
-                = item.isDirectory() ? juce::String ("/") : item.getFile().loadFileAsString();
-
-        return tree;
-    }
-
-    struct ScopedHooks
-    {
-        ~ScopedHooks()   { Folder::testHooks() = {}; }
-    };
-}
 
 class UserFilesTests  : public testing::Test
 {
@@ -74,7 +54,7 @@ TEST_F (UserFilesTests, AFolderSwappedForALinkMidCarryIsNotEntered)
 {
     // Just before the carry goes down into the user's folder, someone puts a link to a folder of
     // root's own in its place: nothing of that folder may reach the new root.
-    const ScopedHooks hooks;
+    const ScopedFolderHooks hooks;
     auto linked = false;
     Folder::testHooks().beforeDescending = [&] (const Folder&, const juce::String& name)
     {

@@ -2,35 +2,12 @@
 
 #include <platform/Folder.h>
 
+#include "../support/FolderTree.h"
 #include "../support/TestEnvironment.h"
-
-#include <map>
 
 using Platform::CarryResult;
 using Platform::EntryKind;
 using Platform::Folder;
-
-namespace
-{
-    /** Every file and folder below `folder` with its content ("/" for a folder), links not followed. */
-    std::map<juce::String, juce::String> treeOf (const juce::File& folder)
-    {
-        std::map<juce::String, juce::String> tree;
-
-        for (const auto& item : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                               juce::File::FollowSymlinks::no))
-            tree[item.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/')]
-                = item.isDirectory() ? juce::String ("/") : item.getFile().loadFileAsString();
-
-        return tree;
-    }
-
-    /** Clears the hooks that a test set, whatever way it ends. */
-    struct ScopedHooks
-    {
-        ~ScopedHooks()   { Folder::testHooks() = {}; }
-    };
-}
 
 class FileLayer  : public testing::Test
 {
@@ -160,7 +137,7 @@ TEST_F (FileLayer, AFolderSwappedForALinkWhileItIsRemovedIsNotEntered)
     ASSERT_TRUE (tree.getChildFile ("top").replaceWithText ("ours"));
     const auto before = treeOf (victim);
 
-    const ScopedHooks hooks;
+    const ScopedFolderHooks hooks;
     auto linked = false;
     Folder::testHooks().beforeDescending = [&] (const Folder&, const juce::String& name)
     {
@@ -189,7 +166,7 @@ TEST_F (FileLayer, CarriedFilesAreTheSameBytesWithOrWithoutHardLinks)
     for (const auto withoutHardLinks : { false, true })
     {
         SCOPED_TRACE (withoutHardLinks ? "copied" : "linked");
-        const ScopedHooks hooks;
+        const ScopedFolderHooks hooks;
         Folder::testHooks().withoutHardLinks = withoutHardLinks;
         const auto target = juce::String (withoutHardLinks ? "copy.bin" : "link.bin");
 

@@ -1,4 +1,5 @@
 #include "../Platform.h"
+#include "DescriptorOutputStream.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,44 +12,6 @@ namespace Platform
 
 namespace
 {
-    /** Writes at the end of an open file, whatever others appended meanwhile (O_APPEND). */
-    class AppendingStream final  : public juce::OutputStream
-    {
-    public:
-        explicit AppendingStream (int openDescriptor) : descriptor (openDescriptor) {}
-        ~AppendingStream() override    { close (descriptor); }
-
-        void flush() override {}    // nothing is buffered here
-        bool setPosition (juce::int64) override    { return false; }
-        juce::int64 getPosition() override         { return written; }
-
-        bool write (const void* data, size_t size) override
-        {
-            const auto* bytes = static_cast<const char*> (data);
-
-            while (size > 0)
-            {
-                const auto count = ::write (descriptor, bytes, size);
-
-                if (count < 0 && errno == EINTR)
-                    continue;
-
-                if (count <= 0)
-                    return false;
-
-                bytes += count;
-                size -= (size_t) count;
-                written += count;
-            }
-
-            return true;
-        }
-
-    private:
-        const int descriptor;
-        juce::int64 written = 0;
-    };
-
     juce::String whyNotAPlainFile (const struct stat& status)
     {
         if (S_ISLNK (status.st_mode))
@@ -94,7 +57,7 @@ std::unique_ptr<juce::OutputStream> openForAppending (const juce::File& file, ju
         return nullptr;
     }
 
-    return std::make_unique<AppendingStream> (descriptor);
+    return std::make_unique<DescriptorOutputStream> (descriptor);
 }
 
 } // namespace Platform

@@ -1,4 +1,5 @@
 #include "../Folder.h"
+#include "DescriptorOutputStream.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -15,45 +16,6 @@ namespace
     constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
     const char* text (const juce::String& name)   { return name.toRawUTF8(); }
-
-    /** Writes straight to a descriptor that it owns: a short or failed write fails at once. */
-    class DescriptorOutputStream final  : public juce::OutputStream
-    {
-    public:
-        explicit DescriptorOutputStream (int fileDescriptor) : descriptor (fileDescriptor) {}
-
-        ~DescriptorOutputStream() override   { close (descriptor); }
-
-        void flush() override                       { fsync (descriptor); }
-        bool setPosition (juce::int64) override     { return false; }
-        juce::int64 getPosition() override          { return position; }
-
-        bool write (const void* data, size_t numBytes) override
-        {
-            for (auto* bytes = static_cast<const char*> (data); numBytes > 0;)
-            {
-                const auto written = ::write (descriptor, bytes, numBytes);
-
-                if (written < 0 && errno == EINTR)
-                    continue;
-
-                if (written <= 0)
-                    return false;
-
-                bytes += written;
-                numBytes -= (size_t) written;
-                position += written;
-            }
-
-            return true;
-        }
-
-    private:
-        const int descriptor;
-        juce::int64 position = 0;
-
-        JUCE_DECLARE_NON_COPYABLE (DescriptorOutputStream)
-    };
 
     /** Closes a descriptor when it goes. */
     struct ScopedDescriptor
@@ -98,37 +60,9 @@ namespace
 }
 
 //==============================================================================
-Folder::Folder (NativeHandle h, const juce::File& path) : native (h), location (path) {}
-
-Folder::~Folder()
+void Folder::closeHandle (NativeHandle handle) noexcept
 {
-    if (native >= 0)
-        close ((int) native);
-}
-
-Folder::Folder (Folder&& other) noexcept
-    : native (std::exchange (other.native, -1)), location (std::move (other.location))
-{
-}
-
-Folder& Folder::operator= (Folder&& other) noexcept
-{
-    if (this != &other)
-    {
-        if (native >= 0)
-            close ((int) native);
-
-        native = std::exchange (other.native, -1);
-        location = std::move (other.location);
-    }
-
-    return *this;
-}
-
-Folder::TestHooks& Folder::testHooks()
-{
-    static TestHooks hooks;
-    return hooks;
+    close ((int) handle);
 }
 
 bool Folder::isSingleName (const juce::String& name)
@@ -144,17 +78,6 @@ Folder Folder::open (const juce::File& path)
     // Links on the way are the user's own arrangement; from here on nothing is looked up by path.
     const auto descriptor = ::open (text (path.getFullPathName()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return descriptor >= 0 ? Folder (descriptor, path) : Folder();
-}
-
-Folder Folder::openCreating (const juce::File& path)
-{
-    if (auto folder = open (path); folder.isOpen() || path.getParentDirectory() == path)
-        return folder;
-
-    const auto parent = openCreating (path.getParentDirectory());
-    auto folder = parent.openOrCreateFolder (path.getFileName());
-    folder.location = path;
-    return folder;
 }
 
 Folder Folder::duplicate() const

@@ -1,48 +1,12 @@
 #include "../Platform.h"
 
-#include "WindowsHeaders.h"
+#include "HandleOutputStream.h"
 
 namespace Platform
 {
 
 namespace
 {
-    /** Writes at the end of an open file, whatever others appended meanwhile (FILE_APPEND_DATA). */
-    class AppendingStream final  : public juce::OutputStream
-    {
-    public:
-        explicit AppendingStream (HANDLE openHandle) : handle (openHandle) {}
-        ~AppendingStream() override    { CloseHandle (handle); }
-
-        void flush() override {}    // nothing is buffered here
-        bool setPosition (juce::int64) override    { return false; }
-        juce::int64 getPosition() override         { return written; }
-
-        bool write (const void* data, size_t size) override
-        {
-            const auto* bytes = static_cast<const char*> (data);
-
-            while (size > 0)
-            {
-                const auto chunk = (DWORD) juce::jmin (size, (size_t) 1 << 30);
-                DWORD count = 0;
-
-                if (! WriteFile (handle, bytes, chunk, &count, nullptr) || count == 0)
-                    return false;
-
-                bytes += count;
-                size -= count;
-                written += count;
-            }
-
-            return true;
-        }
-
-    private:
-        const HANDLE handle;
-        juce::int64 written = 0;
-    };
-
     juce::String systemErrorText (DWORD error)
     {
         wchar_t* text = nullptr;
@@ -82,7 +46,7 @@ std::unique_ptr<juce::OutputStream> openForAppending (const juce::File& file, ju
         return nullptr;
     }
 
-    return std::make_unique<AppendingStream> (handle);
+    return std::make_unique<HandleOutputStream> (handle);
 }
 
 } // namespace Platform

@@ -1,6 +1,6 @@
 #include "../Folder.h"
 
-#include "WindowsHeaders.h"
+#include "HandleOutputStream.h"
 
 #include <winternl.h>
 
@@ -20,43 +20,6 @@ namespace
     constexpr ACCESS_MASK folderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
     HANDLE handleOf (juce::pointer_sized_int native)   { return reinterpret_cast<HANDLE> (native); }
-
-    /** Writes straight to a handle that it owns: a short or failed write fails at once. */
-    class HandleOutputStream final  : public juce::OutputStream
-    {
-    public:
-        explicit HandleOutputStream (HANDLE fileHandle) : handle (fileHandle) {}
-
-        ~HandleOutputStream() override   { CloseHandle (handle); }
-
-        void flush() override                       { FlushFileBuffers (handle); }
-        bool setPosition (juce::int64) override     { return false; }
-        juce::int64 getPosition() override          { return position; }
-
-        bool write (const void* data, size_t numBytes) override
-        {
-            for (auto* bytes = static_cast<const char*> (data); numBytes > 0;)
-            {
-                const auto chunk = (DWORD) juce::jmin<size_t> (numBytes, 1 << 24);
-                DWORD written = 0;
-
-                if (! WriteFile (handle, bytes, chunk, &written, nullptr) || written == 0)
-                    return false;
-
-                bytes += written;
-                numBytes -= written;
-                position += written;
-            }
-
-            return true;
-        }
-
-    private:
-        const HANDLE handle;
-        juce::int64 position = 0;
-
-        JUCE_DECLARE_NON_COPYABLE (HandleOutputStream)
-    };
 
     struct ScopedHandle
     {
@@ -173,37 +136,9 @@ namespace
 }
 
 //==============================================================================
-Folder::Folder (NativeHandle h, const juce::File& path) : native (h), location (path) {}
-
-Folder::~Folder()
+void Folder::closeHandle (NativeHandle handle) noexcept
 {
-    if (isOpen())
-        CloseHandle (handleOf (native));
-}
-
-Folder::Folder (Folder&& other) noexcept
-    : native (std::exchange (other.native, -1)), location (std::move (other.location))
-{
-}
-
-Folder& Folder::operator= (Folder&& other) noexcept
-{
-    if (this != &other)
-    {
-        if (isOpen())
-            CloseHandle (handleOf (native));
-
-        native = std::exchange (other.native, -1);
-        location = std::move (other.location);
-    }
-
-    return *this;
-}
-
-Folder::TestHooks& Folder::testHooks()
-{
-    static TestHooks hooks;
-    return hooks;
+    CloseHandle (handleOf (handle));
 }
 
 bool Folder::isSingleName (const juce::String& name)
@@ -225,17 +160,6 @@ Folder Folder::open (const juce::File& path)
         return {};
 
     return Folder ((NativeHandle) handle.release(), path);
-}
-
-Folder Folder::openCreating (const juce::File& path)
-{
-    if (auto folder = open (path); folder.isOpen() || path.getParentDirectory() == path)
-        return folder;
-
-    const auto parent = openCreating (path.getParentDirectory());
-    auto folder = parent.openOrCreateFolder (path.getFileName());
-    folder.location = path;
-    return folder;
 }
 
 Folder Folder::duplicate() const
