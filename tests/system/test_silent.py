@@ -27,14 +27,17 @@ PROGRESS_LINE = re.compile("^(Installing|Uninstalling)\u2026 (\\d+) %$")
 
 class WindowWatch:
     """Looks at the display every 20 ms and keeps every viewable window bigger than 1 x 1
-    (Wine's helper windows are 1 x 1) that it sees."""
+    (Wine's helper windows are 1 x 1) that it sees and that was not there when it began (a
+    host's window, say)."""
 
     def __init__(self, display):
         from Xlib import X, display as xdisplay
 
         self.viewable = X.IsViewable
         self.connection = xdisplay.Display(display)
-        self.seen = set()
+        self.there_before, self.seen = set(), set()
+        self._walk(self.connection.screen().root)
+        self.there_before, self.seen = {window for window, _, _ in self.seen}, set()
         self.running = True
         self.thread = threading.Thread(target=self._watch, daemon=True)
         self.thread.start()
@@ -45,7 +48,8 @@ class WindowWatch:
         try:
             for child in window.query_tree().children:
                 attributes, geometry = child.get_attributes(), child.get_geometry()
-                if attributes.map_state == self.viewable and (geometry.width > 1 or geometry.height > 1):
+                if (attributes.map_state == self.viewable and (geometry.width > 1 or geometry.height > 1)
+                        and child.id not in self.there_before):
                     self.seen.add((child.id, geometry.width, geometry.height))
                 self._walk(child)
         except error.XError:
