@@ -139,6 +139,10 @@ ExitCode run (const SilentOptions& options)
         InstallerEngine::finishUninstall (outcome.applicationFolder);
 
     report (outcome.message);
+
+    for (const auto& note : outcome.notes)
+        report (note);
+
     return exitCodeFor (outcome);
 }
 

@@ -166,17 +166,44 @@ namespace
         return gone;
     }
 
-    /** Once the new version is in place: the earlier version's files that it no longer has go,
-        and so does what it had in folders that this install no longer uses.
+    /** Bundles in `folder` that still hold something once the product's files are gone would be
+        broken plug-ins to a host: what the user put in them moves out to a folder beside them.
+        Returns the lines that say where it went.
     */
-    void removeEarlierVersion (const InstallRecord& earlier, const InstallRecord& now)
+    juce::StringArray moveUserFilesOutOfBundles (const Folder& folder, const juce::StringArray& bundleNames)
+    {
+        juce::StringArray notes;
+
+        for (const auto& name : bundleNames)
+            if (folder.kindOf (name) == EntryKind::folder)
+                if (const auto kept = UserFiles::moveOutOfBundle (folder, name, name))
+                    notes.add ("Your files from inside the plug-in were moved to: " + kept->getFullPathName());
+
+        return notes;
+    }
+
+    /** Once the new version is in place: the earlier version's files that it no longer has go,
+        and so does what it had in folders that this install no longer uses. Returns the notes on
+        the user's files that this moved.
+    */
+    juce::StringArray removeEarlierVersion (const InstallRecord& earlier, const InstallRecord& now)
     {
         const auto oneVst3Folder = Folder::areSame (earlier.vst3Folder, now.vst3Folder);
         const auto oneApplicationFolder = Folder::areSame (earlier.applicationFolder, now.applicationFolder);
         const auto earlierApplication = Folder::open (earlier.applicationFolder);
+        const auto earlierVst3 = Folder::open (earlier.vst3Folder);
 
-        removeEntries (leftovers (earlier.plugin, now.plugin, oneVst3Folder), Folder::open (earlier.vst3Folder));
+        removeEntries (leftovers (earlier.plugin, now.plugin, oneVst3Folder), earlierVst3);
         removeEntries (leftovers (earlier.application, now.application, oneApplicationFolder), earlierApplication);
+
+        // A bundle that the new version replaced in the same folder carried the user's files along.
+        auto goneBundles = rootNamesOf (earlier.plugin);
+
+        if (oneVst3Folder)
+            for (const auto& name : rootNamesOf (now.plugin))
+                goneBundles.removeString (name, true);
+
+        const auto notes = moveUserFilesOutOfBundles (earlierVst3, goneBundles);
 
         if (! oneApplicationFolder)
         {
@@ -184,6 +211,8 @@ namespace
             removeFile (earlierApplication, InstallRecord::fileName());
             Folder::open (earlier.applicationFolder.getParentDirectory()).removeIfEmpty (earlier.applicationFolder.getFileName());
         }
+
+        return notes;
     }
 
     /** Puts the uninstall entry of `earlier` back, or removes the entry when nothing was installed. */
@@ -417,12 +446,13 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 
     swap.commit();
 
+    auto notes = notesOnOthersFiles (swap.othersFilesLeftOut());
+
     if (earlier.has_value())
-        removeEarlierVersion (*earlier, record);
+        notes.addArray (removeEarlierVersion (*earlier, record));
 
     createShortcuts (places, applicationFile);
-    return { true, "Installation Successful!", FailureKind::unspecified, places.standaloneFolder,
-             notesOnOthersFiles (swap.othersFilesLeftOut()) };
+    return { true, "Installation Successful!", FailureKind::unspecified, places.standaloneFolder, notes };
 }
 
 //==============================================================================
@@ -505,6 +535,8 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     if (! removeMenuFiles (*record, places, true) || ! Platform::removeUninstallEntry())
         return failure ("Error: Could not remove the uninstall entry. (Run as Administrator?)", FailureKind::registrationFailed);
 
+    const auto notes = pluginIsLink ? juce::StringArray() : moveUserFilesOutOfBundles (vst3Folder, rootNamesOf (record->plugin));
+
     // Kept until now, so that an uninstall that stopped early can be run again.
     removeFile (applicationFolder, InstallRecord::fileName());
 
@@ -513,7 +545,7 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
 
     const auto message = pluginIsLink ? juce::String ("Uninstall Successful! The plug-in was a link: only the link was removed.")
                                       : juce::String ("Uninstall Successful!");
-    return { true, message, FailureKind::unspecified, applicationPath, {} };
+    return { true, message, FailureKind::unspecified, applicationPath, notes };
 }
 
 //==============================================================================

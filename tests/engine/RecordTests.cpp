@@ -55,6 +55,9 @@ TEST_F (EngineFixture, TheUninstallerWithoutPayloadsRemovesWhatTheRecordListsAnd
                                                    : places.vst3Folder.getChildFile ("my.preset");
     const auto usersFile = places.standaloneFolder.getChildFile ("notes.txt");
     ASSERT_TRUE (preset.create() && preset.replaceWithText ("mine"));
+    // The preset of a bundle leaves it, so that no broken plug-in stays.
+    const auto keptPreset = pluginFile().isDirectory() ? places.vst3Folder.getChildFile ("Orvane Pluvex - your files/Contents/Resources/my.preset")
+                                                       : preset;
     ASSERT_TRUE (usersFile.replaceWithText ("mine too"));
 
     // The installed uninstaller carries no archives: the record is all it has.
@@ -67,8 +70,8 @@ TEST_F (EngineFixture, TheUninstallerWithoutPayloadsRemovesWhatTheRecordListsAnd
     EXPECT_FALSE (applicationFile().exists());
     EXPECT_FALSE (uninstallerFile().exists());
     EXPECT_FALSE (recordFile().exists());
-    EXPECT_EQ (preset.loadFileAsString(), "mine");
     EXPECT_EQ (usersFile.loadFileAsString(), "mine too");
+    EXPECT_EQ (keptPreset.loadFileAsString(), "mine");
 }
 
 TEST_F (EngineFixture, AFileThatTheUserAlreadyDeletedDoesNotStopTheUninstall)

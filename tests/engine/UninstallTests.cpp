@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "../support/ZipWriter.h"
 
 TEST_F (EngineFixture, UninstallRemovesWhatTheInstallMade)
 {
@@ -78,6 +79,37 @@ TEST_F (EngineFixture, UninstallKeepsWhatTheUserAdded)
     EXPECT_TRUE (preset.existsAsFile());
     EXPECT_TRUE (otherShortcut.existsAsFile());
     EXPECT_TRUE (otherDesktopFile.existsAsFile());
+}
+
+TEST_F (EngineFixture, UsersFilesInTheBundleMoveOutOfItAndNoBrokenPlugInStays)
+{
+    // A bundle on every system, and a preset that the user saved inside it.
+    const auto bundle = ZipWriter().add ({ "Orvane Pluvex.vst3/Contents/x86_64-win/Orvane Pluvex.vst3", ZipWriter::block ("binary"), 0100755 })
+                                   .file ("Orvane Pluvex.vst3/Contents/Resources/moduleinfo.json", "{}")
+                                   .build();
+    auto payloads = InstallerPayloads::embedded();
+    payloads.plugin = { bundle.getData(), bundle.getSize() };
+    ASSERT_TRUE (InstallerEngine::install (places, payloads).succeeded);
+
+    const auto preset = pluginFile().getChildFile ("Contents/Resources/presets/My Sound.vstpreset");
+    ASSERT_TRUE (preset.create() && preset.replaceWithText ("mine"));
+
+    // What an earlier uninstall kept is the user's now: it is neither replaced nor added to.
+    const auto earlierKept = places.vst3Folder.getChildFile ("Orvane Pluvex - your files");
+    ASSERT_TRUE (earlierKept.getChildFile ("old.vstpreset").create());
+    const auto earlierKeptBefore = snapshotOf (earlierKept);
+
+    const auto outcome = InstallerEngine::uninstall (places, {});
+
+    ASSERT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_FALSE (pluginFile().exists()) << "a host would find a plug-in that fails to load";
+
+    const auto kept = places.vst3Folder.getChildFile ("Orvane Pluvex - your files (2)");
+    EXPECT_EQ (snapshotOf (kept), (std::map<juce::String, juce::MemoryBlock> { { "Contents", {} }, { "Contents/Resources", {} },
+                                                                                 { "Contents/Resources/presets", {} },
+                                                                                 { "Contents/Resources/presets/My Sound.vstpreset", ZipWriter::block ("mine") } }));
+    EXPECT_EQ (outcome.notes, juce::StringArray ("Your files from inside the plug-in were moved to: " + kept.getFullPathName()));
+    EXPECT_EQ (snapshotOf (earlierKept), earlierKeptBefore);
 }
 
 TEST_F (EngineFixture, UninstallAsksTheRunningApplicationToCloseFirst)

@@ -96,12 +96,27 @@ TEST_F (Upgrade, AnotherVst3FolderTakesThePlugInAwayFromTheOldOne)
     const auto otherPlugin = oldFolder.getChildFile ("Another.vst3");
     ASSERT_TRUE (otherPlugin.replaceWithText ("another product"));
 
+    // A preset saved inside a bundle leaves the old copy with the user's files only.
+    const auto preset = oldPlugin.getChildFile ("Contents/Resources/mine.vstpreset");
+    const auto keptPreset = oldFolder.getChildFile ("Orvane Pluvex - your files/Contents/Resources/mine.vstpreset");
+    const auto isBundle = oldPlugin.isDirectory();
+    ASSERT_TRUE (! isBundle || (preset.create() && preset.replaceWithText ("mine")));
+
     places.vst3Folder = root.getChildFile ("New Place");
-    EXPECT_TRUE (install().succeeded);
+    const auto outcome = install();
+    EXPECT_TRUE (outcome.succeeded);
 
     EXPECT_TRUE (pluginBinary().existsAsFile());
     EXPECT_FALSE (oldPlugin.exists()) << "hosts find one copy";
     EXPECT_TRUE (otherPlugin.existsAsFile());
+
+    if (isBundle)
+    {
+        EXPECT_EQ (keptPreset.loadFileAsString(), "mine");
+        EXPECT_TRUE (outcome.notes.contains ("Your files from inside the plug-in were moved to: "
+                                             + keptPreset.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()));
+    }
+
     EXPECT_EQ (recordOnDisk().record.vst3Folder, places.vst3Folder);
     EXPECT_EQ (Platform::recordedVst3Folder(), places.vst3Folder);
 }

@@ -332,16 +332,23 @@ class LongProcedures(unittest.TestCase):
         self.assert_no_leftovers()
 
     def assert_removed(self, users_files=()):
-        """Nothing of the product is left; of the bundle's folder, only what holds `users_files`."""
+        """Nothing of the product is left; what `users_files` had in the bundle's folder is in a
+        folder beside it, the bundle itself gone."""
         plugin = os.path.join(self.places.vst3, "Orvane Pluvex.vst3")
+        kept_folder = os.path.join(self.places.vst3, "Orvane Pluvex - your files")
         kept = set()
         for path in users_files:
             name = os.path.relpath(path, plugin)
-            while not name.startswith("..") and name:
+            if name.startswith(".."):
+                self.assertTrue(os.path.isfile(path), "the user's file stays")
+                continue
+            with open(os.path.join(kept_folder, name), encoding="utf-8") as f:
+                self.assertEqual(f.read(), "the user's own\n")
+            while name:
                 kept.add(name)
                 name = os.path.dirname(name)
-            self.assertTrue(os.path.isfile(path), "the user's file stays")
-        self.assertEqual(tree(plugin), kept)
+        self.assertFalse(os.path.lexists(plugin))
+        self.assertEqual(tree(kept_folder), kept)
         self.assertFalse(os.path.exists(self.places.application))
         self.assertFalse(self.places.is_registered())
         self.assertFalse(any(os.path.exists(s) for s in self.places.shortcuts))

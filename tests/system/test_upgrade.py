@@ -16,6 +16,7 @@ import launchers
 import support
 from test_end_to_end import ACTION_BUTTON, LinuxPlaces, WindowsPlaces
 from test_second_product import item, tree
+from test_silent import PROGRESS_LINE
 
 SUCCESS, DAMAGED, NEWER_INSTALLED = 0, 3, 9
 PLUGIN = "Orvane Pluvex.vst3"
@@ -46,7 +47,8 @@ class Upgrade(unittest.TestCase):
 
     # --------------------------------------------------------------------------------------
     def silent(self, program, *args):
-        """Runs a program with --silent; its exit code and the last line of its log."""
+        """Runs a program with --silent; its exit code and its outcome: the first line of its log
+        that is no progress line. The lines after the outcome are kept in self.notes."""
         log = os.path.join(self.logs, "setup.log")
         if os.path.exists(log):
             os.remove(log)
@@ -56,8 +58,9 @@ class Upgrade(unittest.TestCase):
         result = subprocess.run(command, env=self.launcher.environment, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
         with open(log, encoding="utf-8") as f:
-            lines = f.read().splitlines()
-        return result.returncode, lines[-1] if lines else ""
+            lines = [line for line in f.read().splitlines() if not PROGRESS_LINE.match(line)]
+        self.notes = lines[1:]
+        return result.returncode, lines[0] if lines else ""
 
     def install_through_the_window(self, program):
         """Clicks the main button of the program's window as it opens, and closes the window once
@@ -155,9 +158,13 @@ class Upgrade(unittest.TestCase):
         self.assertEqual(self.silent(self.uninstaller, "--uninstall"), (SUCCESS, "Uninstall Successful!"))
         self.assertTrue(support.wait_until(lambda: os.listdir(self.places.standalone) == [USERS_FILE], 10),
                         os.listdir(self.places.standalone))
-        self.assertEqual(tree(self.chosen), {PLUGIN: None, os.path.join(PLUGIN, "Contents"): None,
-                                             os.path.join(PLUGIN, "Contents", "Resources"): None,
-                                             os.path.join(PLUGIN, USERS_PRESET): b"the user's own\n"})
+        # The preset leaves the bundle, so that no plug-in that fails to load stays for hosts to find.
+        kept = "Orvane Pluvex - your files"
+        self.assertEqual(tree(self.chosen), {kept: None, os.path.join(kept, "Contents"): None,
+                                             os.path.join(kept, "Contents", "Resources"): None,
+                                             os.path.join(kept, USERS_PRESET): b"the user's own\n"})
+        kept_native = (self.chosen_native + "\\" + kept) if self.windows else os.path.join(self.chosen, kept)
+        self.assertEqual(self.notes, ["Your files from inside the plug-in were moved to: " + kept_native])
         self.assertFalse(self.places.is_registered())
         self.assertFalse(any(os.path.lexists(s) for s in self.places.shortcuts))
 
