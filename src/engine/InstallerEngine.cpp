@@ -549,19 +549,47 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
 }
 
 //==============================================================================
+namespace
+{
+    /** What start-up knows of the install there is: its record and its entry, never the
+        archives of an earlier uninstaller.
+    */
+    struct InstalledNow
+    {
+        std::optional<Platform::UninstallEntryReading> entry;
+        RecordReading reading;
+    };
+
+    InstalledNow readInstalledNow()
+    {
+        auto entry = Platform::readUninstallEntry();
+        const auto folder = entry.has_value() && entry->applicationFolder != juce::File() ? entry->applicationFolder
+                                                                                         : InstallPlaces::defaultStandaloneFolder();
+        const auto places = InstallPlaces::ofThisProgram (InstallPlaces::defaultVst3Folder(), folder);
+        return { std::move (entry), EarlierInstall::read (Folder::open (folder), InstallRecord::fileName(),
+                                                          EarlierInstall::boundsFor (folder, places)) };
+    }
+}
+
 juce::File initialVst3Folder()
 {
-    // Read at start-up: the record or the entry, never the archives of an earlier uninstaller.
-    const auto entry = Platform::readUninstallEntry();
-    const auto folder = entry.has_value() && entry->applicationFolder != juce::File() ? entry->applicationFolder
-                                                                                     : InstallPlaces::defaultStandaloneFolder();
-    const auto places = InstallPlaces::ofThisProgram (InstallPlaces::defaultVst3Folder(), folder);
-    const auto reading = EarlierInstall::read (Folder::open (folder), InstallRecord::fileName(), EarlierInstall::boundsFor (folder, places));
+    const auto now = readInstalledNow();
 
-    if (reading.status == InstallRecord::Status::read)
-        return reading.record.vst3Folder;
+    if (now.reading.status == InstallRecord::Status::read)
+        return now.reading.record.vst3Folder;
 
-    return entry.has_value() && entry->vst3Folder != juce::File() ? entry->vst3Folder : InstallPlaces::defaultVst3Folder();
+    return now.entry.has_value() && now.entry->vst3Folder != juce::File() ? now.entry->vst3Folder : InstallPlaces::defaultVst3Folder();
+}
+
+juce::String installedVersion()
+{
+    const auto now = readInstalledNow();
+
+    if (now.reading.status == InstallRecord::Status::read)
+        return now.reading.record.version;
+
+    // A record that cannot be read says nothing; the entry is only for installs without one.
+    return now.reading.status == InstallRecord::Status::absent && now.entry.has_value() ? now.entry->version : juce::String();
 }
 
 bool finishInstall (bool launchApplication, const juce::File& standaloneFolder)

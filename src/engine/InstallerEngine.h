@@ -61,6 +61,11 @@ namespace InstallerEngine
     */
     juce::File initialVst3Folder();
 
+    /** The version of the product installed now, as start-up finds it (the record, else the
+        uninstall entry); empty when none is installed or none can be read.
+    */
+    juce::String installedVersion();
+
     /** After an install: starts the installed application if asked to and if it is there.
         Returns true if the application was started.
     */

@@ -1,6 +1,7 @@
 #include "InstallerComponent.h"
 
 #include "LegacyFont.h"
+#include "ProcedureStatus.h"
 #include "../engine/InstallerEngine.h"
 #include "../product/Product.h"
 
@@ -54,8 +55,8 @@ InstallerComponent::InstallerComponent (bool isUninstallMode, BackgroundPicture 
     statusLabel.setFont (makeLegacyFont (15.0f, juce::Font::italic));
 
     addAndMakeVisible (statusLabel);
-    statusLabel.setText (isUninstaller ? "Ready to uninstall VST3 & Standalone."
-                                       : "Ready to install VST3 & Standalone.",
+    statusLabel.setText (isUninstaller ? juce::String ("Ready to uninstall VST3 & Standalone.")
+                                       : readyToInstallText (InstallerEngine::installedVersion(), Product::version()),
                          juce::dontSendNotification);
     statusLabel.setJustificationType (juce::Justification::centred);
 

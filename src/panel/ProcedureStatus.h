@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../engine/ProductVersion.h"
+
 #include <juce_core/juce_core.h>
 
 /** The two procedures that take long enough to show how far they are. */
@@ -18,4 +20,24 @@ inline juce::String progressStatusText (ProcedureKind kind, double fraction)
     const auto doing = kind == ProcedureKind::install ? "Installing" : "Uninstalling";
 
     return juce::String (doing) + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6 ")) + juce::String (percent) + " %";
+}
+
+/** What the status line says before an install: an upgrade or a repair when `installedVersion`
+    is an earlier or the same version of the product. A newer one gets the usual line: the
+    install then says why it will not go back.
+*/
+inline juce::String readyToInstallText (const juce::String& installedVersion, const juce::String& version)
+{
+    if (ProductVersion::isValid (installedVersion))
+    {
+        const auto order = ProductVersion::compare (installedVersion, version);
+
+        if (order < 0)
+            return "Ready to upgrade from " + installedVersion + " to " + version + ".";
+
+        if (order == 0)
+            return "Ready to repair " + version + ".";
+    }
+
+    return "Ready to install VST3 & Standalone.";
 }

@@ -125,6 +125,24 @@ INSTANTIATE_TEST_SUITE_P (Modes, PanelInEachMode, testing::Values (
     [] (const auto& testInfo) { return std::string (testInfo.param.uninstall ? "Uninstall" : "Install"); });
 
 //==============================================================================
+TEST (ReadyLine, SaysWhetherTheInstallUpgradesOrRepairs)
+{
+    struct Case { const char* installed; const char* expected; };
+
+    const Case cases[] = {
+        { "",        "Ready to install VST3 & Standalone." },
+        { "1.0.9",   "Ready to upgrade from 1.0.9 to 1.2.0." },
+        { "1.2",     "Ready to repair 1.2.0." },
+        { "1.2.0",   "Ready to repair 1.2.0." },
+        { "1.10.0",  "Ready to install VST3 & Standalone." },   // newer: the install says why it will not go back
+        { "1.2.0-x", "Ready to install VST3 & Standalone." },   // not a version this build would write
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (readyToInstallText (c.installed, "1.2.0"), c.expected) << c.installed;
+}
+
+//==============================================================================
 TEST (PanelColours, AreSetOnTheSharedDefaultLookAndFeel)
 {
     const InstallerComponent panel { false };

@@ -1,11 +1,11 @@
 /*
-    Draws texts the way the installer's panel draws its title, its main button and its launch
-    toggle, so that a system test can tell which text the real window shows: each picture is
+    Draws texts the way the installer's panel draws its title, its main button, its launch
+    toggle and its status line, so that a system test can tell which text the real window shows: each picture is
     the size of the control's place in the panel, drawn on black.
 
         text_probe <folder> <kind> <text> [<kind> <text>...]
 
-    kind is "title", "button" or "toggle". Writes <folder>/0.pgm, 1.pgm, ... in that order, as
+    kind is "title", "button", "toggle" or "status". Writes <folder>/0.pgm, 1.pgm, ... in that order, as
     binary grey-scale PGM holding each pixel's lowest channel: how white it is.
 */
 
@@ -26,7 +26,7 @@ namespace
         return image;
     }
 
-    juce::Image drawControl (juce::Button& control, int width, int height)
+    juce::Image drawControl (juce::Component& control, int width, int height)
     {
         juce::Image image (juce::Image::RGB, width, height, true);
         juce::Graphics g (image);
@@ -87,6 +87,13 @@ int main (int argc, char** argv)
             juce::ToggleButton toggle (text);
             toggle.setToggleState (true, juce::dontSendNotification);
             image = drawControl (toggle, 250, 30);
+        }
+        else if (kind == "status")
+        {
+            juce::Label status ({}, text);
+            status.setFont (makeLegacyFont (15.0f, juce::Font::italic));
+            status.setJustificationType (juce::Justification::centred);
+            image = drawControl (status, 560, 40);
         }
         else
         {

@@ -21,6 +21,7 @@ SECOND_PRODUCT = Product("Acme Tremolo", "Acme Audio", "2.3.1", "AcmeTremolo", "
 TITLE_AREA = (PANEL, PANEL, 550, 60)
 BUTTON_AREA = (PANEL + 200, PANEL + 230, 200, 40)
 TOGGLE_AREA = (PANEL + 175, PANEL + 190, 250, 30)
+STATUS_AREA = (PANEL + 20, PANEL + 150, 560, 40)
 CLOSE_BUTTON = (PANEL + 575, PANEL + 25)
 WHITE = 180  # a pixel whose every channel is above this is ink of a white text
 
@@ -55,18 +56,11 @@ def item(path):
     return None
 
 
-class SecondProduct(unittest.TestCase):
-    def setUp(self):
-        self.display, self.launcher = launchers.open_for_test(self)
-        self.windows = launchers.is_windows_build()
-        places = WindowsPlaces if self.windows else LinuxPlaces
-        self.first = places(self.launcher, DEFAULT_PRODUCT)
-        self.second = places(self.launcher, SECOND_PRODUCT)
-        self.second_installer = support.build_path("SECOND_INSTALLER")
-        self.pictures = support.build_path("SECOND_PICTURES")
-        self.fixtures = support.build_path("SECOND_FIXTURES")
+class ScreenTexts:
+    """Which of two texts a window shows in a place, told by drawing both as the panel draws
+    them (text_probe) and comparing the ink; for a test case with `windows`, `launcher` and
+    `display`."""
 
-    # --------------------------------------------------------------------------------------
     def probe_texts(self, *texts):
         """Pictures of texts drawn as the panel draws them: [(width, height, whiteness bytes)]."""
         if self.windows:
@@ -95,7 +89,7 @@ class SecondProduct(unittest.TestCase):
         return len(on_screen & drawn) / max(1, len(on_screen | drawn))
 
     def assert_shows(self, window, shown):
-        """`shown`: (area, kind, the text expected there, a text of the default product there)."""
+        """`shown`: (area, kind, the text expected there, another text that it must not be)."""
         probes = self.probe_texts(*[pair for _, kind, text, other in shown for pair in ((kind, text), (kind, other))])
 
         for index, (area, _, text, other) in enumerate(shown):
@@ -103,6 +97,18 @@ class SecondProduct(unittest.TestCase):
             default = self.text_match(window, area, probes[2 * index + 1])
             self.assertGreater(expected, 0.85, f"\"{text}\" on the screen")
             self.assertLess(default, expected - 0.3, f"not \"{other}\"")
+
+
+class SecondProduct(ScreenTexts, unittest.TestCase):
+    def setUp(self):
+        self.display, self.launcher = launchers.open_for_test(self)
+        self.windows = launchers.is_windows_build()
+        places = WindowsPlaces if self.windows else LinuxPlaces
+        self.first = places(self.launcher, DEFAULT_PRODUCT)
+        self.second = places(self.launcher, SECOND_PRODUCT)
+        self.second_installer = support.build_path("SECOND_INSTALLER")
+        self.pictures = support.build_path("SECOND_PICTURES")
+        self.fixtures = support.build_path("SECOND_FIXTURES")
 
     def start_window(self, start, title):
         # The window of a program that just ended can linger a moment on the server.

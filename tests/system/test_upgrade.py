@@ -15,7 +15,7 @@ import unittest
 import launchers
 import support
 from test_end_to_end import ACTION_BUTTON, LinuxPlaces, WindowsPlaces
-from test_second_product import item, tree
+from test_second_product import STATUS_AREA, ScreenTexts, item, tree
 from test_silent import PROGRESS_LINE
 
 SUCCESS, DAMAGED, NEWER_INSTALLED = 0, 3, 9
@@ -25,7 +25,7 @@ USERS_FILE = "My settings.txt"
 USERS_PRESET = os.path.join("Contents", "Resources", "My preset.vstpreset")
 
 
-class Upgrade(unittest.TestCase):
+class Upgrade(ScreenTexts, unittest.TestCase):
     def setUp(self):
         self.display, self.launcher = launchers.open_for_test(self)
         self.windows = launchers.is_windows_build()
@@ -62,19 +62,30 @@ class Upgrade(unittest.TestCase):
         self.notes = lines[1:]
         return result.returncode, lines[0] if lines else ""
 
-    def install_through_the_window(self, program):
-        """Clicks the main button of the program's window as it opens, and closes the window once
-        the install has recorded itself."""
+    def open_window(self, program, ready_line):
+        """Starts the program's window and checks the status line it opens with."""
         process = self.launcher.start([], executable=program)
         self.addCleanup(support.stop, process)
-        window = support.wait_for_window(self.display.display, support.INSTALLER_WINDOW_NAME, 60)
+        support.wait_for_window(self.display.display, support.INSTALLER_WINDOW_NAME, 60)
         support.wait_until(lambda: False, 1)  # the first paint
+        # Found again: JUCE 8 replaces the native window once, just after showing it.
+        window = support.wait_for_window(self.display.display, support.INSTALLER_WINDOW_NAME, 10)
+        self.assert_shows(window, [(STATUS_AREA, "status", ready_line, "Ready to install VST3 & Standalone.")])
+        return process, window
+
+    def close_window(self, process, window):
+        support.send_close_request(self.display.display, window)
+        self.assertEqual(support.wait_for_exit(process, 60), 0)
+
+    def install_through_the_window(self, program, ready_line):
+        """Clicks the main button of the program's window as it opens, once it shows
+        `ready_line`, and closes the window once the install has recorded itself."""
+        process, window = self.open_window(program, ready_line)
         support.click(self.display.display, window, *ACTION_BUTTON)
         self.assertTrue(support.wait_until(lambda: self.recorded_version() == "1.1.0" and
                                            all(os.path.isfile(s) for s in self.places.shortcuts), 120),
                         "the install through the window finishes")
-        support.send_close_request(self.display.display, window)
-        self.assertEqual(support.wait_for_exit(process, 60), 0)
+        self.close_window(process, window)
 
     def recorded_version(self):
         try:
@@ -140,8 +151,11 @@ class Upgrade(unittest.TestCase):
         self.assert_installed("1.0.0")
 
         # 1.1.0 through its window with what the window offers: the folder 1.0.0 went to.
-        self.install_through_the_window(self.new)
+        self.install_through_the_window(self.new, "Ready to upgrade from 1.0.0 to 1.1.0.")
         self.assert_installed("1.1.0")
+
+        # Opened again, the same version offers a repair.
+        self.close_window(*self.open_window(self.new, "Ready to repair 1.1.0."))
         with open(self.record, encoding="utf-8") as f:
             self.assertNotIn(RELEASE_NOTES, f.read(), "the record describes 1.1.0 only")
 
