@@ -2,15 +2,16 @@
 identity (ORVANE_PRODUCT_NAME, ORVANE_COMPANY_NAME, ORVANE_VERSION), its pictures (ORVANE_ICON,
 ORVANE_BACKGROUND) and its files (ORVANE_PLUGIN_FILE, ORVANE_STANDALONE_FILE), each with the
 message that names the option; the pictures that one configure of the whole project gives the
-installer and its uninstaller; and the archives that a vendor's bundle folder and application
-folder become, in the second product that tests/variants builds (test_second_product.py
-installs and removes those trees).
+installer and its uninstaller, and the summary that it prints; and the archives that a
+vendor's bundle folder and application folder become, in the second product that
+tests/variants builds (test_second_product.py installs and removes those trees).
 """
 
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -227,7 +228,8 @@ class VendorInputs(unittest.TestCase):
 
 class VendorConfigure(unittest.TestCase):
     """A vendor's product through one configure of the whole project, as the README's line
-    gives it: what the programs will carry, seen without building them."""
+    gives it: what the programs will carry, seen without building them, and the summary that
+    the configure prints."""
 
     ICON_COLOUR = (0x20, 0xC0, 0x40, 0xFF)
 
@@ -238,9 +240,20 @@ class VendorConfigure(unittest.TestCase):
         cls.icon = make_picture(cls.scratch, "icon.png", "-size", "256x256", "xc:#%02x%02x%02x" % cls.ICON_COLOUR[:3])
         cls.background = make_picture(cls.scratch, "background.jpg", "-size", "600x300", "gradient:#5a2a08-#0a3a4a")
 
+        # Each folder holds its binary, a file older than it, as an earlier build leaves them, and a newer one.
         cls.bundle = make_bundle(cls.scratch, "Acme Tremolo.vst3", "Acme Tremolo")
         cls.application = os.path.join(cls.scratch, "vendor build", "application")
-        write(os.path.join(cls.application, "Acme Tremolo" + EXE), os.urandom(1000), 0o755)
+        cls.folders = {
+            cls.bundle: (bundle_binary("Acme Tremolo"), "Contents/Resources/presets/Init.vstpreset",
+                         "Contents/Resources/moduleinfo.json"),
+            cls.application: ("Acme Tremolo" + EXE, "data/old impulse.wav", "data/impulse.wav"),
+        }
+        binary_time = time.time() - 3600
+        for folder, (binary, older, newer) in cls.folders.items():
+            for name, offset in ((binary, 0), (older, -86400), (newer, 60)):
+                path = os.path.join(folder, name)
+                write(path, os.urandom(1000), 0o755)
+                os.utime(path, (binary_time + offset, binary_time + offset))
 
         cls.build = os.path.join(cls.scratch, "build")
         cls.configure = configure_project(cls.build, {
@@ -285,6 +298,24 @@ class VendorConfigure(unittest.TestCase):
                     self.assertEqual(set(icons), {icon_groups})
                 else:
                     self.assertIn(window_icon, embedding)
+
+    def test_the_summary_names_the_product_the_files_and_those_older_than_the_binary(self):
+        lines = self.configure.stdout.splitlines()
+        summary = self.configure.stdout
+
+        self.assertTrue(any("Acme Tremolo" in line and "Acme Audio" in line for line in lines if "2.3.1" in line), summary)
+        installer = "AcmeTremoloInstaller" + EXE
+        self.assertIn(os.path.join(self.build, installer), summary)
+        self.ninja("-t", "query", installer)  # the file that the build writes
+
+        warnings = [line for line in lines if "Warning:" in line]
+        for folder, (_, older, newer) in self.folders.items():
+            with self.subTest(folder):
+                count = sum(len(files) for _, _, files in os.walk(folder))
+                self.assertTrue(any(folder in line and f"{count} files" in line for line in lines), summary)
+                self.assertTrue(any(f'"{older}"' in line for line in warnings), warnings)
+                self.assertFalse(any(f'"{newer}"' in line for line in warnings), warnings)
+        self.assertEqual(len(warnings), len(self.folders), warnings)
 
 
 if __name__ == "__main__":
