@@ -6,7 +6,7 @@
 #         [ICON <square PNG>] [BACKGROUND <600 x 300 JPEG or PNG>]
 #         PLUGIN <file or .vst3 bundle> [PLUGIN_DEPENDS <files or targets...>]
 #         STANDALONE <file or folder> [STANDALONE_DEPENDS <files or targets...>]
-#         [SIGN_PKCS12 <file>])
+#         [SIGN_PKCS12 <file>] [SUMMARY])
 #
 # makes the installer <target> (named after the product, "OrvanePluvexInstaller") and the
 # installed uninstaller <target>_uninstaller: the same program without the payloads, which
@@ -17,11 +17,13 @@
 # A payload input is the plug-in (a single-file VST3 or a bundle folder) or the application
 # (the executable, or a folder with it at its top), named after the product (PayloadNames.cmake);
 # PayloadInputs.cmake checks a vendor's in full. Without ICON and BACKGROUND the programs carry
-# the pictures of resources/ (ProductPictures.cmake).
+# the pictures of resources/ (ProductPictures.cmake). With SUMMARY the configure prints what the
+# installer will carry and where it is written (InstallerSummary.cmake).
 
 include(ProductIdentity)
 include(ProductPictures)
 include(PayloadNames)
+include(InstallerSummary)
 if (WIN32)
     include(SystemDllSearch)
 endif()
@@ -122,7 +124,7 @@ function(check_payload_input_name target kind argument input identity)
 endfunction()
 
 function(add_orvane_installer target)
-    cmake_parse_arguments(arg "" "PRODUCT_NAME;COMPANY_NAME;VERSION;ICON;BACKGROUND;PLUGIN;STANDALONE;SIGN_PKCS12"
+    cmake_parse_arguments(arg "SUMMARY" "PRODUCT_NAME;COMPANY_NAME;VERSION;ICON;BACKGROUND;PLUGIN;STANDALONE;SIGN_PKCS12"
                           "PLUGIN_DEPENDS;STANDALONE_DEPENDS" ${ARGN})
 
     # A key of its own for this installer alone (the build's signing options apply to the rest).
@@ -164,4 +166,8 @@ function(add_orvane_installer target)
                 "${payloads}/application_roots.txt" "${pictures_BACKGROUND}" "${folder}/uninstaller.program"
         DEPENDS ${target}_uninstaller ${target}_pictures)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${identity_INSTALLER_FILE_NAME}")
+
+    if (arg_SUMMARY)
+        orvane_installer_summary(${target} identity "${arg_ICON}" "${arg_BACKGROUND}" "${arg_PLUGIN}" "${arg_STANDALONE}")
+    endif()
 endfunction()

@@ -1,15 +1,17 @@
 """A vendor's own product going into the installer: the configure-time checks of its
 identity (ORVANE_PRODUCT_NAME, ORVANE_COMPANY_NAME, ORVANE_VERSION), its pictures (ORVANE_ICON,
 ORVANE_BACKGROUND) and its files (ORVANE_PLUGIN_FILE, ORVANE_STANDALONE_FILE), each with the
-message that names the option; and the archives that a vendor's bundle folder and application
-folder become, in the second product that tests/variants builds (test_second_product.py
-installs and removes those trees).
+message that names the option; the pictures that one configure of the whole project gives the
+installer and its uninstaller, and the summary that it prints; and the archives that a
+vendor's bundle folder and application folder become, in the second product that
+tests/variants builds (test_second_product.py installs and removes those trees).
 """
 
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -33,26 +35,36 @@ def bundle_binary(name):
     return f"{BINARY_FOLDER}/{name}{BINARY_SUFFIX}"
 
 
+def make_bundle(scratch, folder_name, binary_name):
+    bundle = os.path.join(scratch, "vendor build", folder_name)
+    write(os.path.join(bundle, bundle_binary(binary_name)), os.urandom(2000), 0o755)
+    write(os.path.join(bundle, "Contents", "Resources", "moduleinfo.json"), b'{ "Name": "x" }')
+    return bundle
+
+
+def make_picture(scratch, name, *arguments):
+    path = os.path.join(scratch, "pictures", name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["convert", *arguments, path], check=True, timeout=60)
+    return path
+
+
+def configure_project(build, options):
+    """Configures the whole project with a vendor's configure line (README) and ORVANE_<name> options."""
+    toolchain = [f"-DCMAKE_TOOLCHAIN_FILE={support.build_path('TOOLCHAIN_FILE')}"] if WINDOWS else []
+    return subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"]
+                          + toolchain + [f"-DORVANE_{name}={value}" for name, value in options.items()],
+                          capture_output=True, text=True, timeout=300)
+
+
 class VendorInputs(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="vendor-", dir=support.build_path("VENDOR_SCRATCH"))
         self.addCleanup(shutil.rmtree, self.scratch, True)
-        self.bundle = self.make_bundle("Orvane Pluvex.vst3", "Orvane Pluvex")
+        self.bundle = make_bundle(self.scratch, "Orvane Pluvex.vst3", "Orvane Pluvex")
         self.application = os.path.join(self.scratch, "vendor build", "application")
         write(os.path.join(self.application, "Orvane Pluvex" + EXE), os.urandom(3000), 0o755)
         write(os.path.join(self.application, "data", "impulse.wav"), bytes(range(256)) * 10)
-
-    def make_bundle(self, folder_name, binary_name):
-        bundle = os.path.join(self.scratch, "vendor build", folder_name)
-        write(os.path.join(bundle, bundle_binary(binary_name)), os.urandom(2000), 0o755)
-        write(os.path.join(bundle, "Contents", "Resources", "moduleinfo.json"), b'{ "Name": "x" }')
-        return bundle
-
-    def make_picture(self, name, *arguments):
-        path = os.path.join(self.scratch, "pictures", name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        subprocess.run(["convert", *arguments, path], check=True, timeout=60)
-        return path
 
     def configure_checks(self, **options):
         """Configures only the checks (tests/system/vendor_inputs) with ORVANE_<option> values,
@@ -78,7 +90,7 @@ class VendorInputs(unittest.TestCase):
     def test_wrong_files_stop_the_build_and_say_what_is_wrong(self):
         not_a_bundle = os.path.join(self.scratch, "plugin folder")
         os.makedirs(not_a_bundle)
-        bundle_of_another_name = self.make_bundle("Pluvex Release.vst3", "Orvane Pluvex")
+        bundle_of_another_name = make_bundle(self.scratch, "Pluvex Release.vst3", "Orvane Pluvex")
         binary_of_another_name = os.path.join(self.scratch, "elsewhere", "Orvane Pluvex.vst3")
         write(os.path.join(binary_of_another_name, bundle_binary("Pluvex")), b"x")
         file_of_another_name = os.path.join(self.scratch, "Pluvex.vst3")
@@ -114,7 +126,7 @@ class VendorInputs(unittest.TestCase):
         self.assertIn(os.path.join(self.application, "data", "impulse.wav"), result.stdout)
 
         # Another product's files go in under their own names.
-        acme_bundle = self.make_bundle("Acme Tremolo.vst3", "Acme Tremolo")
+        acme_bundle = make_bundle(self.scratch, "Acme Tremolo.vst3", "Acme Tremolo")
         acme_application = os.path.join(self.scratch, "Acme Tremolo" + EXE)
         write(acme_application, b"x", 0o755)
         result = self.configure_checks(product_name="Acme Tremolo", plugin_file=acme_bundle, standalone_file=acme_application)
@@ -165,20 +177,20 @@ class VendorInputs(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_pictures_that_the_programs_cannot_carry_stop_the_build(self):
-        icon = self.make_picture("icon.png", "-size", "256x256", "xc:none", "-fill", "orange", "-draw", "circle 128,128 128,20")
-        background = self.make_picture("background.jpg", "-size", "600x300", "gradient:navy-black")
+        icon = make_picture(self.scratch, "icon.png", "-size", "256x256", "xc:none", "-fill", "orange", "-draw", "circle 128,128 128,20")
+        background = make_picture(self.scratch, "background.jpg", "-size", "600x300", "gradient:navy-black")
         cases = [
             ("icon missing", {"icon": os.path.join(self.scratch, "nothing.png")}, "ORVANE_ICON", "no such file"),
             ("icon relative", {"icon": "icon.png"}, "ORVANE_ICON", "absolute path"),
-            ("icon not a PNG", {"icon": self.make_picture("icon.jpg", "-size", "256x256", "xc:orange")}, "ORVANE_ICON", "must be a PNG"),
-            ("icon too small", {"icon": self.make_picture("small.png", "-size", "255x255", "xc:orange")}, "ORVANE_ICON", "255 x 255"),
-            ("icon not square", {"icon": self.make_picture("wide.png", "-size", "512x256", "xc:orange")}, "ORVANE_ICON", "512 x 256"),
-            ("background of another size", {"background": self.make_picture("big.png", "-size", "601x300", "xc:navy")},
+            ("icon not a PNG", {"icon": make_picture(self.scratch, "icon.jpg", "-size", "256x256", "xc:orange")}, "ORVANE_ICON", "must be a PNG"),
+            ("icon too small", {"icon": make_picture(self.scratch, "small.png", "-size", "255x255", "xc:orange")}, "ORVANE_ICON", "255 x 255"),
+            ("icon not square", {"icon": make_picture(self.scratch, "wide.png", "-size", "512x256", "xc:orange")}, "ORVANE_ICON", "512 x 256"),
+            ("background of another size", {"background": make_picture(self.scratch, "big.png", "-size", "601x300", "xc:navy")},
              "ORVANE_BACKGROUND", "601 x 300"),
             ("background not a picture", {"background": os.path.join(ROOT, "README.md")}, "ORVANE_BACKGROUND", "not a picture"),
-            ("background in CMYK", {"background": self.make_picture("cmyk.jpg", "-size", "600x300", "xc:navy", "-colorspace", "CMYK")},
+            ("background in CMYK", {"background": make_picture(self.scratch, "cmyk.jpg", "-size", "600x300", "xc:navy", "-colorspace", "CMYK")},
              "ORVANE_BACKGROUND", "in CMYK"),
-            ("background a GIF", {"background": self.make_picture("picture.gif", "-size", "600x300", "xc:navy")},
+            ("background a GIF", {"background": make_picture(self.scratch, "picture.gif", "-size", "600x300", "xc:navy")},
              "ORVANE_BACKGROUND", "a JPEG or a PNG"),
         ]
         for label, options, variable, reason in cases:
@@ -189,8 +201,7 @@ class VendorInputs(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_the_configure_line_stops_on_a_bad_name_or_version_and_a_bundle_of_another_name(self):
-        toolchain = support.build_path("TOOLCHAIN_FILE") if WINDOWS else ""
-        bundle_of_another_name = self.make_bundle("Pluvex Release.vst3", "Orvane Pluvex")
+        bundle_of_another_name = make_bundle(self.scratch, "Pluvex Release.vst3", "Orvane Pluvex")
         cases = [
             ({"PRODUCT_NAME": "Acme/Tremolo"}, "ORVANE_PRODUCT_NAME", "cannot hold"),
             ({"VERSION": "1.2.x"}, "ORVANE_VERSION", "1 to 4 numbers separated by dots"),
@@ -199,11 +210,7 @@ class VendorInputs(unittest.TestCase):
         ]
         for options, variable, reason in cases:
             with self.subTest(variable):
-                result = subprocess.run(["cmake", "-S", ROOT, "-B", tempfile.mkdtemp(prefix="build-", dir=self.scratch),
-                                         "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"]
-                                        + ([f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"] if toolchain else [])
-                                        + [f"-DORVANE_{name}={value}" for name, value in options.items()],
-                                        capture_output=True, text=True, timeout=300)
+                result = configure_project(tempfile.mkdtemp(prefix="build-", dir=self.scratch), options)
                 self.assert_stops(result, variable, reason)
 
     def test_vendor_folders_are_packed_as_trees_under_their_own_names(self):
@@ -217,6 +224,98 @@ class VendorInputs(unittest.TestCase):
                 "Acme Tremolo.vst3/" + os.path.dirname(binary) + "/", "Acme Tremolo.vst3/" + binary])
         with zipfile.ZipFile(os.path.join(payloads, "OrvanePluvex_Standalone_Payload.zip")) as z:
             self.assertEqual(z.namelist(), ["Acme Tremolo" + EXE, "data/", "data/impulse.txt"])
+
+
+class VendorConfigure(unittest.TestCase):
+    """A vendor's product through one configure of the whole project, as the README's line
+    gives it: what the programs will carry, seen without building them, and the summary that
+    the configure prints."""
+
+    ICON_COLOUR = (0x20, 0xC0, 0x40, 0xFF)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="vendor-", dir=support.build_path("VENDOR_SCRATCH"))
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, True)
+        cls.icon = make_picture(cls.scratch, "icon.png", "-size", "256x256", "xc:#%02x%02x%02x" % cls.ICON_COLOUR[:3])
+        cls.background = make_picture(cls.scratch, "background.jpg", "-size", "600x300", "gradient:#5a2a08-#0a3a4a")
+
+        # Each folder holds its binary, a file older than it, as an earlier build leaves them, and a newer one.
+        cls.bundle = make_bundle(cls.scratch, "Acme Tremolo.vst3", "Acme Tremolo")
+        cls.application = os.path.join(cls.scratch, "vendor build", "application")
+        cls.folders = {
+            cls.bundle: (bundle_binary("Acme Tremolo"), "Contents/Resources/presets/Init.vstpreset",
+                         "Contents/Resources/moduleinfo.json"),
+            cls.application: ("Acme Tremolo" + EXE, "data/old impulse.wav", "data/impulse.wav"),
+        }
+        binary_time = time.time() - 3600
+        for folder, (binary, older, newer) in cls.folders.items():
+            for name, offset in ((binary, 0), (older, -86400), (newer, 60)):
+                path = os.path.join(folder, name)
+                write(path, os.urandom(1000), 0o755)
+                os.utime(path, (binary_time + offset, binary_time + offset))
+
+        cls.build = os.path.join(cls.scratch, "build")
+        cls.configure = configure_project(cls.build, {
+            "PRODUCT_NAME": "Acme Tremolo", "COMPANY_NAME": "Acme Audio", "VERSION": "2.3.1",
+            "ICON": cls.icon, "BACKGROUND": cls.background, "PLUGIN_FILE": cls.bundle, "STANDALONE_FILE": cls.application})
+        if cls.configure.returncode != 0:
+            raise AssertionError(f"the configure failed:\n{cls.configure.stderr}")
+
+    def ninja(self, *arguments):
+        return subprocess.run(["ninja", "-C", self.build, *arguments], capture_output=True, text=True,
+                              check=True, timeout=60).stdout
+
+    def test_the_installer_and_its_uninstaller_carry_the_given_pictures(self):
+        # The pictures' target runs ImageMagick alone; the programs' build files show what they embed.
+        subprocess.run(["cmake", "--build", self.build, "--target", "OrvanePluvexInstaller_pictures"],
+                       capture_output=True, check=True, timeout=120)
+        folder = os.path.join(self.build, "installers", "OrvanePluvexInstaller")
+        made = os.path.join(folder, "pictures")
+        icon_groups, window_icon, background = (os.path.join(made, name) for name in ("installer.ico", "icon-48.png", "installer_bg.png"))
+        for path in (icon_groups, window_icon, background):
+            self.assertTrue(os.path.isfile(path), f"{path} was not made")
+
+        # The icon is of one colour; the default icons have many.
+        images = [f"{icon_groups}[{i}]" for i in range(len(support.ico_images(icon_groups)))] + [window_icon]
+        for image in images:
+            with self.subTest(image):
+                pixels = support.picture_pixels(image, "rgba")
+                self.assertEqual(set(zip(*[iter(pixels)] * 4)), {self.ICON_COLOUR})
+        with open(background, "rb") as made_file, open(self.background, "rb") as given_file:
+            self.assertEqual(made_file.read(), given_file.read())
+
+        # Windows takes the window's icon from the icon groups of the .rc file, Linux from a resource.
+        for program in ("OrvanePluvexInstaller", "OrvanePluvexInstaller_uninstaller"):
+            with self.subTest(program):
+                embedding = self.ninja("-t", "commands", "-s", f"{program}_resources/{program}_resources.S")
+                self.assertIn(background, embedding)
+                self.assertNotIn(os.path.join(ROOT, "resources"), embedding)
+                if WINDOWS:
+                    with open(os.path.join(folder, program + ".rc"), encoding="utf-8") as f:
+                        icons = [line.split('"')[1] for line in f if " ICON " in line]
+                    self.assertTrue(icons)
+                    self.assertEqual(set(icons), {icon_groups})
+                else:
+                    self.assertIn(window_icon, embedding)
+
+    def test_the_summary_names_the_product_the_files_and_those_older_than_the_binary(self):
+        lines = self.configure.stdout.splitlines()
+        summary = self.configure.stdout
+
+        self.assertTrue(any("Acme Tremolo" in line and "Acme Audio" in line for line in lines if "2.3.1" in line), summary)
+        installer = "AcmeTremoloInstaller" + EXE
+        self.assertIn(os.path.join(self.build, installer), summary)
+        self.ninja("-t", "query", installer)  # the file that the build writes
+
+        warnings = [line for line in lines if "Warning:" in line]
+        for folder, (_, older, newer) in self.folders.items():
+            with self.subTest(folder):
+                count = sum(len(files) for _, _, files in os.walk(folder))
+                self.assertTrue(any(folder in line and f"{count} files" in line for line in lines), summary)
+                self.assertTrue(any(f'"{older}"' in line for line in warnings), warnings)
+                self.assertFalse(any(f'"{newer}"' in line for line in warnings), warnings)
+        self.assertEqual(len(warnings), len(self.folders), warnings)
 
 
 if __name__ == "__main__":
