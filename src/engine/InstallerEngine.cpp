@@ -266,12 +266,17 @@ namespace
         return removed;
     }
 
-    void createShortcuts (const InstallPlaces& places, const juce::File& applicationFile)
+    /** Creates the shortcuts; returns the menu files that are there afterwards, as menuFilesOf lists them. */
+    juce::Array<juce::File> createShortcuts (const InstallPlaces& places, const juce::File& applicationFile)
     {
         // A shortcut that cannot be saved costs the user nothing that matters.
         Platform::createShortcut (applicationFile, places.desktopFolder.getChildFile (Platform::shortcutFileName()));
         Folder::openCreating (places.startMenuFolder);
         Platform::createShortcut (applicationFile, places.startMenuFolder.getChildFile (Platform::shortcutFileName()));
+
+        auto files = menuFilesOf (places);
+        files.removeIf ([] (const juce::File& file) { return Platform::entryKindOf (file) == EntryKind::nothing; });
+        return files;
     }
 
     /** The application's folder that the uninstall entry names, else the given one. */
@@ -317,6 +322,9 @@ namespace
         auto roots = juce::StringArray::fromLines (juce::String::fromUTF8 (InstallerResources::application_roots_txt,
                                                                            InstallerResources::application_roots_txtSize));
         roots.removeEmptyStrings();
+
+        if (const auto icon = Platform::launcherIcon())
+            roots.add (icon->fileName);
 
         if (const auto contents = PayloadContents::read (payloads.standalone))
             roots.addArray (rootNamesOf (*contents));
@@ -381,9 +389,16 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
             return failure ("A newer version (" + *version + ") is already installed.", FailureKind::newerInstalled);
     }
 
+    // Installed with the application where launchers need the product's icon as a file.
+    const auto icon = Platform::launcherIcon();
+    auto applicationEntries = contents->application.entries();
+
+    if (icon.has_value())
+        applicationEntries.push_back ({ icon->fileName, false, (juce::int64) icon->size });
+
     RootList roots;
     addRoots (roots, places.vst3Folder, rootNamesOf (contents->plugin));
-    addRoots (roots, places.standaloneFolder, rootNamesOf (contents->application));
+    addRoots (roots, places.standaloneFolder, rootNamesOf (applicationEntries));
     addRoots (roots, places.standaloneFolder, { Product::uninstallerFileName() });
 
     if (earlier.has_value())
@@ -395,14 +410,14 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     const auto shortage = DiskSpace::shortage ({
         // The record, a little room for the file system's own needs.
         DiskSpace::of (vst3Folder, contents->plugin.totalBytes() + (1 << 20)),
-        DiskSpace::of (applicationFolder, contents->application.totalBytes() + (juce::int64) contents->uninstaller.size + (1 << 20)) });
+        DiskSpace::of (applicationFolder, totalBytesOf (applicationEntries) + (juce::int64) contents->uninstaller.size + (1 << 20)) });
 
     if (shortage.isNotEmpty())
         return failure (shortage, FailureKind::writeFailed);
 
-    const InstallRecord record { Product::version(), places.vst3Folder, places.standaloneFolder,
-                                 contents->plugin.entries(), contents->application.entries(),
-                                 (juce::int64) contents->uninstaller.size, menuFilesOf (places) };
+    InstallRecord record { Product::version(), places.vst3Folder, places.standaloneFolder,
+                           contents->plugin.entries(), applicationEntries,
+                           (juce::int64) contents->uninstaller.size, menuFilesOf (places) };
 
     // Until the run commits, this says that it has not: an interrupted run is undone next time.
     if (! record.write (applicationFolder, InstallRecord::pendingFileName()))
@@ -430,6 +445,9 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     if (swap.stageFile (contents->uninstaller, applicationFolder, Product::uninstallerFileName()) != ExtractionResult::extracted)
         return abandon (registrationFailedMessage, FailureKind::registrationFailed);
 
+    if (icon.has_value() && swap.stageFile ({ icon->data, icon->size }, applicationFolder, icon->fileName, false) != ExtractionResult::extracted)
+        return abandon (writeFailedMessage, FailureKind::writeFailed);
+
     if (! swap.swapIn())
         return abandon (writeFailedMessage, FailureKind::writeFailed);
 
@@ -451,7 +469,15 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     if (earlier.has_value())
         notes.addArray (removeEarlierVersion (*earlier, record));
 
-    createShortcuts (places, applicationFile);
+    // The record lists the shortcuts that are really there: a Desktop that does not exist gets none.
+    const auto menuFiles = createShortcuts (places, applicationFile);
+
+    if (menuFiles != record.menuFiles)
+    {
+        record.menuFiles = menuFiles;
+        record.write (applicationFolder, InstallRecord::fileName());
+    }
+
     return { true, "Installation Successful!", FailureKind::unspecified, places.standaloneFolder, notes };
 }
 

@@ -69,7 +69,7 @@ ExtractionResult RootSwap::stage (const PayloadContents& contents, const Platfor
     return ExtractionResult::extracted;
 }
 
-ExtractionResult RootSwap::stageFile (const Payload& bytes, const Platform::Folder& folder, const juce::String& name)
+ExtractionResult RootSwap::stageFile (const Payload& bytes, const Platform::Folder& folder, const juce::String& name, bool executable)
 {
     const auto& root = addRoot (folder, name);
     const auto partial = partialName (root.name);
@@ -81,7 +81,7 @@ ExtractionResult RootSwap::stageFile (const Payload& bytes, const Platform::Fold
          && ! UserFiles::holdsOnlyProductFiles (folder.openFolder (name), {}, {}))
         return ExtractionResult::writeFailed;
 
-    return extractor.writeFile (bytes, folder, partial, true);
+    return extractor.writeFile (bytes, folder, partial, executable);
 }
 
 bool RootSwap::swapIn()

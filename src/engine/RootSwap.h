@@ -26,8 +26,9 @@ public:
     */
     ExtractionResult stage (const PayloadContents& contents, const Platform::Folder& folder, const PathSet& productFiles);
 
-    /** Writes `bytes` as a new root file `name` in `folder` (the uninstaller). */
-    ExtractionResult stageFile (const Payload& bytes, const Platform::Folder& folder, const juce::String& name);
+    /** Writes `bytes` as a new root file `name` in `folder` (the uninstaller, the launchers' icon). */
+    ExtractionResult stageFile (const Payload& bytes, const Platform::Folder& folder, const juce::String& name,
+                                bool executable = true);
 
     /** Moves every old root aside and every staged one in; on failure every root goes back. */
     bool swapIn();

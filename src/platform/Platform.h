@@ -22,6 +22,18 @@ namespace Platform
     /** The name of a shortcut to the application, on the Desktop and in the menu folder. */
     juce::String shortcutFileName();
 
+    /** The picture that launchers show for the product where they need it as a file: installed
+        beside the application under `fileName`. None where shortcuts take the program's own icon.
+    */
+    struct LauncherIcon
+    {
+        juce::String fileName;
+        const void* data = nullptr;
+        size_t size = 0;
+    };
+
+    std::optional<LauncherIcon> launcherIcon();
+
     /** The user's Desktop, and the vendor's folder in the Start menu or applications menu. */
     juce::File desktopFolder();
     juce::File startMenuFolder();

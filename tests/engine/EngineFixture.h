@@ -48,6 +48,15 @@ protected:
     juce::File desktopShortcut() const     { return places.desktopFolder.getChildFile (Platform::shortcutFileName()); }
     juce::File startMenuShortcut() const   { return places.startMenuFolder.getChildFile (Platform::shortcutFileName()); }
 
+    /** The launchers' icon that the install puts beside the application, where the system needs one. */
+    juce::File launcherIconFile() const
+    {
+        const auto icon = Platform::launcherIcon();
+        return icon.has_value() ? places.standaloneFolder.getChildFile (icon->fileName) : juce::File();
+    }
+
+    static int launcherIconCount()          { return Platform::launcherIcon().has_value() ? 1 : 0; }
+
     /** The installed uninstaller that this installer carries: the program without the payloads. */
     static juce::MemoryBlock uninstallerProgram()
     {
@@ -60,7 +69,7 @@ protected:
     {
         juce::int64 total = 0;
 
-        for (const auto& installed : { pluginFile(), applicationFile(), uninstallerFile() })
+        for (const auto& installed : { pluginFile(), applicationFile(), uninstallerFile(), launcherIconFile() })
         {
             if (installed.isDirectory())
                 for (const auto& file : installed.findChildFiles (juce::File::findFiles, true))

@@ -69,13 +69,14 @@ TEST_F (EngineFixture, InstallWhileTheApplicationRunsNeverReportsAHalfReplacedAp
 
     EXPECT_TRUE (application->isRunning()) << "the running application is not disturbed";
 
-    // Nothing beside the application, its start marker and, after a success, the uninstaller and the record.
+    // Nothing beside the application, its start marker and, after a success, the uninstaller, the
+    // launchers' icon and the record.
     for (const auto& file : places.standaloneFolder.findChildFiles (juce::File::findFilesAndDirectories, false))
     {
         // Wine's ReplaceFile, refused, leaves the empty temporary file it made; Windows does not.
         const auto winesLeftover = file.getFileName().matchesWildcard ("rf*.tmp", true) && file.getSize() == 0;
 
-        if (file != applicationFile() && file != startedMarker() && ! (outcome.succeeded && (file == uninstallerFile() || file == recordFile()))
+        if (file != applicationFile() && file != startedMarker() && ! (outcome.succeeded && (file == uninstallerFile() || file == recordFile() || file == launcherIconFile()))
             && ! winesLeftover)
             ADD_FAILURE() << "left behind: " << file.getFullPathName() << " (" << file.getSize() << " bytes)";
     }

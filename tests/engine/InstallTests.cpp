@@ -63,7 +63,7 @@ TEST_F (EngineFixture, InstallPutsEveryPieceInPlace)
 
     // Only the finished files and the record remain: nothing temporary is left beside them.
     EXPECT_EQ (places.vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-    EXPECT_EQ (places.standaloneFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+    EXPECT_EQ (places.standaloneFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3 + launcherIconCount());
     EXPECT_TRUE (recordFile().existsAsFile());
 }
 

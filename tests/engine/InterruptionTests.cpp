@@ -113,7 +113,7 @@ TEST_F (EngineFixture, AFailureOnALaterRootPutsEveryRootBack)
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (applicationFile().loadFileAsString(), "application 1") << "not a mix of the two versions";
     EXPECT_EQ (places.standaloneFolder.getChildFile ("zz-helper.bin").loadFileAsString(), "helper 1");
-    EXPECT_EQ (recordOnDisk().record.application.size(), 2u);
+    EXPECT_EQ (recordOnDisk().record.application.size(), 2u + (size_t) launcherIconCount());
 }
 
 TEST_F (EngineFixture, AReinstallKeepsTheUsersFilesInsideTheInstalledFolders)

@@ -32,7 +32,15 @@ TEST_F (EngineFixture, InstallRecordsWhatItPutWhere)
     EXPECT_EQ (record.vst3Folder, places.vst3Folder);
     EXPECT_EQ (record.applicationFolder, places.standaloneFolder);
     EXPECT_EQ (pathsOf (record.plugin), pathsOf (contents->plugin.entries()));
-    EXPECT_EQ (pathsOf (record.application), pathsOf (contents->application.entries()));
+    auto applicationPaths = pathsOf (contents->application.entries());
+
+    if (const auto icon = Platform::launcherIcon())
+        applicationPaths.add (icon->fileName + ":" + juce::String ((juce::int64) icon->size));
+
+    auto recordedPaths = pathsOf (record.application);
+    recordedPaths.sort (false);
+    applicationPaths.sort (false);
+    EXPECT_EQ (recordedPaths, applicationPaths);
     EXPECT_EQ (record.uninstallerSize, uninstallerFile().getSize());
 
     // Every file it lists is there with the recorded size, and the total is what is on disk.
@@ -284,4 +292,19 @@ TEST_F (EngineFixture, LinksPlantedAtTheStagingNamesAreNeverWrittenThrough)
 
     for (const auto& file : staging (".partial"))
         EXPECT_EQ (Platform::entryKindOf (file), Platform::EntryKind::nothing) << file.getFullPathName();
+}
+
+TEST_F (EngineFixture, TheRecordListsOnlyTheShortcutsThatWereMade)
+{
+    // A user without a Desktop folder gets no Desktop shortcut, and the record says so.
+    ASSERT_TRUE (places.desktopFolder.deleteRecursively());
+    ASSERT_TRUE (install().succeeded);
+
+    juce::Array<juce::File> made { startMenuShortcut() };
+
+    if (Platform::uninstallEntryFile() != juce::File())
+        made.add (Platform::uninstallEntryFile());
+
+    EXPECT_FALSE (desktopShortcut().exists());
+    EXPECT_EQ (recordOnDisk().record.menuFiles, made);
 }

@@ -235,7 +235,9 @@ class SecondProduct(ScreenTexts, unittest.TestCase):
         fixtures = os.path.join(self.fixtures, "vendor build")
         self.assertEqual(tree(os.path.join(second.vst3, "Acme Tremolo.vst3")), tree(os.path.join(fixtures, "Acme Tremolo.vst3")))
         installed = tree(second.standalone)
-        for own in (os.path.basename(second.uninstaller), "install-record.json"):
+        # Launchers on Linux show the product's icon from a file beside the application.
+        icon = None if self.windows else os.path.join(second.standalone, SECOND_PRODUCT.stem + ".png")
+        for own in [os.path.basename(second.uninstaller), "install-record.json"] + ([os.path.basename(icon)] if icon else []):
             self.assertIn(own, installed)
             del installed[own]
         self.assertEqual(installed, tree(os.path.join(fixtures, "application")))
@@ -262,9 +264,15 @@ class SecondProduct(ScreenTexts, unittest.TestCase):
             self.assertEqual(entry["Exec"], f'"{second.uninstaller}" --uninstall')
             self.assertEqual(entry["X-Acme-Version"], "2.3.1")
             self.assertEqual(entry["X-Acme-Vst3Folder"], second.vst3)
+            self.assertEqual((entry["Icon"], entry["Categories"]), (icon, "AudioVideo;Audio;"))
             for shortcut in second.shortcuts:
                 with open(shortcut, encoding="utf-8") as f:
-                    self.assertIn("Name=Acme Tremolo\n", f.read())
+                    text = f.read()
+                self.assertIn("Name=Acme Tremolo\n", text)
+                self.assertIn(f"Icon={icon}\n", text)
+            # The icon made from the product's own, byte for byte.
+            with open(icon, "rb") as installed_icon, open(os.path.join(self.pictures, "icon-48.png"), "rb") as made:
+                self.assertEqual(installed_icon.read(), made.read())
 
     def check_background(self, window):
         """The picture made for the panel fills it as it is: its own pixels, in the margin under the button."""

@@ -143,8 +143,9 @@ class SilentMode(unittest.TestCase):
         self.assertFalse(os.path.exists(self.places.uninstaller))
         self.assertFalse(self.places.is_registered())
 
-    def uninstall_for_good(self):
-        self.assertEqual(self.silent("--uninstall", executable=self.uninstaller()), (SUCCESS, "Uninstall Successful!"))
+    def uninstall_for_good(self, *notes):
+        self.assertEqual(self.silent("--uninstall", executable=self.uninstaller()),
+                         (SUCCESS, "\n".join(("Uninstall Successful!",) + notes)))
         self.assertTrue(support.wait_until(lambda: not os.path.exists(self.places.standalone), 10),
                         "the installation folder goes, as after Finish")
 
@@ -406,7 +407,10 @@ class SilentMode(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(resources, "theirs.vstpreset")))
         self.assertEqual({os.stat(os.path.join(folder, f)).st_uid for folder, _, files in os.walk(self.plugin(shared)) for f in files},
                          {0}, "nothing in root's bundle belongs to another user")
-        self.uninstall_for_good()
+        kept = os.path.join(shared, "Orvane Pluvex - your files")
+        self.uninstall_for_good(f"Your files from inside the plug-in were moved to: {kept}")
+        with open(os.path.join(kept, "Contents", "Resources", "mine.vstpreset"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), "mine.vstpreset")
 
     def test_running_application_saves_its_state_when_the_uninstall_asks_it_to_close(self):
         # JUCE's Standalone writes its settings when its window is closed, and never on SIGTERM.

@@ -22,16 +22,25 @@ namespace
 
     juce::String uninstallEntryName()   { return "Uninstall " + Product::name(); }
 
+    /** A launcher of `program`, with the product's icon when the install put it beside the program. */
     juce::String launcherText (const juce::String& name, const juce::File& program, const juce::String& arguments)
     {
         using namespace DesktopEntryText;
+
+        const auto icon = launcherIcon();
+        const auto iconFile = icon.has_value() ? program.getSiblingFile (icon->fileName) : juce::File();
+        const auto iconLine = iconFile != juce::File() && entryKindOf (iconFile) == EntryKind::file
+                                ? "Icon=" + escapeValue (iconFile.getFullPathName()) + "\n"
+                                : juce::String();
 
         return "[Desktop Entry]\n"
                "Type=Application\n"
                "Name=" + escapeValue (name) + "\n"
                "Exec=" + escapeValue (quoteExecArgument (program.getFullPathName()) + arguments) + "\n"
                "Path=" + escapeValue (program.getParentDirectory().getFullPathName()) + "\n"
-               "Terminal=false\n";
+               + iconLine
+               + "Categories=AudioVideo;Audio;\n"
+                 "Terminal=false\n";
     }
 
     /** Writes the whole file or nothing: a half-written entry would be worse than none. A link

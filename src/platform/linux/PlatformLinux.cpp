@@ -24,6 +24,13 @@ juce::String defaultStandaloneFolder()
 
 juce::String shortcutFileName()      { return Product::name() + ".desktop"; }
 
+std::optional<LauncherIcon> launcherIcon()
+{
+    // Launchers name their icon by a file or a theme's name: a file beside the application
+    // goes with it and needs no theme folder of the user's.
+    return LauncherIcon { Product::fileNameStem() + ".png", InstallerResources::icon48_png, (size_t) InstallerResources::icon48_pngSize };
+}
+
 juce::File desktopFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);

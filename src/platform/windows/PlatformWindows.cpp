@@ -37,6 +37,12 @@ juce::String defaultStandaloneFolder()
 
 juce::String shortcutFileName()          { return Product::name() + ".lnk"; }
 
+std::optional<LauncherIcon> launcherIcon()
+{
+    // Shortcuts and the uninstall entry show the icon groups of the programs they start.
+    return std::nullopt;
+}
+
 juce::File desktopFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);

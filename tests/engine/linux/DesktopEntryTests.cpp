@@ -136,7 +136,7 @@ TEST_P (DesktopEntries, ShortcutOpensTheApplicationWhateverItsFolderIsCalled)
 INSTANTIATE_TEST_SUITE_P (AwkwardFolders, DesktopEntries, testing::ValuesIn (awkwardFolders),
                           [] (const auto& testInfo) { return "Folder" + std::to_string (testInfo.index); });
 
-TEST_F (EngineFixture, DesktopEntriesPassTheFreedesktopValidator)
+TEST_F (EngineFixture, DesktopEntriesPassTheFreedesktopValidatorAndShowTheProductsIcon)
 {
     // JUCE's ChildProcess reports a program that is not there as started: look for it first.
     const auto validatorProgram = findOnPath ("desktop-file-validate");
@@ -154,7 +154,19 @@ TEST_F (EngineFixture, DesktopEntriesPassTheFreedesktopValidator)
         const auto output = validator.readAllProcessOutput();
         EXPECT_EQ (validator.getExitCode(), 0u) << output;
         EXPECT_FALSE (output.containsIgnoreCase ("error")) << output;
+
+        // Under "Audio" in the menus, with the icon that the install put beside the programs.
+        const auto text = entry.loadFileAsString();
+        EXPECT_EQ (DesktopEntryText::readValue (text, "Categories"), "AudioVideo;Audio;");
+        EXPECT_EQ (DesktopEntryText::readValue (text, "Icon"), launcherIconFile().getFullPathName());
     }
+
+    const auto icon = Platform::launcherIcon();
+    ASSERT_TRUE (icon.has_value());
+    EXPECT_EQ (contentOf (launcherIconFile()), juce::MemoryBlock (icon->data, icon->size));
+
+    ASSERT_TRUE (uninstall().succeeded);
+    EXPECT_FALSE (launcherIconFile().exists());
 }
 
 TEST_F (EngineFixture, UninstallEntryCarriesTheProductVersionAndWhatTheInstallPutOnDisk)
