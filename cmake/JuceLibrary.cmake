@@ -24,9 +24,7 @@ target_link_libraries(installer_juce
         juce::juce_events
         juce::juce_data_structures
         juce::juce_graphics
-        juce::juce_gui_basics
-    PUBLIC
-        juce::juce_recommended_config_flags)
+        juce::juce_gui_basics)
 
 target_compile_definitions(installer_juce
     PUBLIC
