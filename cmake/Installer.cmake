@@ -113,7 +113,15 @@ function(add_orvane_program target identity pictures folder isUninstaller)
 endfunction()
 
 # A payload input that is a path (not a generator expression) must carry the product's name.
-function(check_payload_input_name target kind argument input identity)
+# One that a target of this build makes (the demo product's) is not checked: until it is built
+# its folder is missing or holds only what the configure made of it.
+function(check_payload_input_name target kind argument input dependencies identity)
+    foreach (dependency IN LISTS dependencies)
+        if (TARGET "${dependency}")
+            return()
+        endif()
+    endforeach()
+
     if (NOT input MATCHES "\\$<")
         cmake_language(CALL payload_${kind}_problem problem "${input}" ${identity})
 
@@ -133,8 +141,8 @@ function(add_orvane_installer target)
     endif()
 
     orvane_product_identity(identity "${arg_PRODUCT_NAME}" "${arg_COMPANY_NAME}" "${arg_VERSION}")
-    check_payload_input_name(${target} plugin PLUGIN "${arg_PLUGIN}" identity)
-    check_payload_input_name(${target} application STANDALONE "${arg_STANDALONE}" identity)
+    check_payload_input_name(${target} plugin PLUGIN "${arg_PLUGIN}" "${arg_PLUGIN_DEPENDS}" identity)
+    check_payload_input_name(${target} application STANDALONE "${arg_STANDALONE}" "${arg_STANDALONE_DEPENDS}" identity)
 
     set(folder "${CMAKE_BINARY_DIR}/installers/${target}")
     set(payloads "${folder}/payloads")

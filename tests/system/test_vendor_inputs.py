@@ -318,5 +318,15 @@ class VendorConfigure(unittest.TestCase):
         self.assertEqual(len(warnings), len(self.folders), warnings)
 
 
+class DemoConfigure(unittest.TestCase):
+    def test_a_build_folder_of_the_demo_product_configures_again_before_it_is_built(self):
+        # JUCE's configure leaves the demo bundle's folder empty until the plug-in is built.
+        build = tempfile.mkdtemp(prefix="demo-", dir=support.build_path("VENDOR_SCRATCH"))
+        self.addCleanup(shutil.rmtree, build, True)
+        for options in ({}, {"VERSION": "1.0.1"}):
+            result = configure_project(build, options)
+            self.assertEqual(result.returncode, 0, result.stderr)
+
+
 if __name__ == "__main__":
     unittest.main()
