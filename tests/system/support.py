@@ -317,3 +317,34 @@ def stop(process):
     if process.poll() is None:
         process.send_signal(signal.SIGKILL)
         process.wait(10)
+
+
+def split_windows_command_line(line):
+    """The arguments of a command line as a Windows program gets them (CommandLineToArgvW):
+    double quotes group, backslashes are literal unless they come before a quote."""
+    arguments, current, quoted, backslashes, started = [], [], False, 0, False
+    for character in line:
+        if character == "\\":
+            backslashes += 1
+            continue
+        if character == '"':
+            current.append("\\" * (backslashes // 2))
+            if backslashes % 2:
+                current.append('"')
+            else:
+                quoted = not quoted
+            backslashes, started = 0, True
+            continue
+        current.append("\\" * backslashes)
+        backslashes = 0
+        if character in " \t" and not quoted:
+            if started:
+                arguments.append("".join(current))
+            current, started = [], False
+            continue
+        current.append(character)
+        started = True
+    current.append("\\" * backslashes)
+    if started or backslashes:
+        arguments.append("".join(current))
+    return arguments

@@ -217,8 +217,14 @@ class SecondProduct(ScreenTexts, unittest.TestCase):
             self.assertFalse(os.path.exists(gone), gone)
         self.assertEqual(self.state(first, DEFAULT_PRODUCT), first_installed)
 
-        # And the default product's uninstaller takes the rest.
-        self.assertEqual(self.run_silently(self.uninstaller_of(first), "--uninstall"), 0)
+        # And the default product's uninstaller takes the rest; on Windows as a deployment tool
+        # runs it: the entry's QuietUninstallString, split as Windows splits a command line.
+        if self.windows:
+            command = support.split_windows_command_line(first.registry_values()["QuietUninstallString"][1])
+            self.assertEqual(command, [self.uninstaller_of(first), "--uninstall", "--silent"])
+            self.assertEqual(self.launcher.prefix.run(command, capture_output=True, timeout=180).returncode, 0)
+        else:
+            self.assertEqual(self.run_silently(self.uninstaller_of(first), "--uninstall"), 0)
         self.assertTrue(support.wait_until(lambda: not os.path.exists(first.company), 10),
                         "the default company's folder goes once empty")
         self.assertFalse(first.is_registered())

@@ -78,7 +78,11 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
     // Every value is attempted, even after one has failed.
     auto written = setStringValue (key, L"DisplayName", Product::name());
     written = setStringValue (key, L"Publisher", Product::company()) && written;
-    written = setStringValue (key, L"UninstallString", "\"" + folder + "\\" + Product::uninstallerFileName() + "\" --uninstall") && written;
+    const auto uninstaller = "\"" + folder + "\\" + Product::uninstallerFileName() + "\" --uninstall";
+    written = setStringValue (key, L"UninstallString", uninstaller) && written;
+
+    // What deployment tools (winget, Chocolatey, Intune) run to remove the product unattended.
+    written = setStringValue (key, L"QuietUninstallString", uninstaller + " --silent") && written;
     written = setStringValue (key, L"DisplayIcon", folder + "\\" + Product::applicationFileName() + ",0") && written;
     written = setStringValue (key, vst3FolderValueName().toWideCharPointer(), vst3Folder.getFullPathName()) && written;
     written = setStringValue (key, L"DisplayVersion", details.version) && written;

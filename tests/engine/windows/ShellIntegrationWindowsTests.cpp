@@ -112,6 +112,7 @@ TEST_F (EngineFixture, UninstallEntryHoldsTheFourValuesForTheStandaloneFolder)
         expectStringValue ("DisplayName", "Orvane Pluvex");
         expectStringValue ("Publisher", "Orvane Audio Systems");
         expectStringValue ("UninstallString", "\"C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex\\Uninstall Orvane Pluvex.exe\" --uninstall");
+        expectStringValue ("QuietUninstallString", "\"C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex\\Uninstall Orvane Pluvex.exe\" --uninstall --silent");
         expectStringValue ("DisplayIcon", "C:\\Program Files\\Orvane Audio Systems\\Orvane Pluvex\\Orvane Pluvex.exe,0");
     }
 }
