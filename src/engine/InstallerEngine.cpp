@@ -176,7 +176,7 @@ namespace
 
         for (const auto& name : bundleNames)
             if (folder.kindOf (name) == EntryKind::folder)
-                if (const auto kept = UserFiles::moveOutOfBundle (folder, name, name))
+                if (const auto kept = UserFiles::moveOutOfBundle (folder, name))
                     notes.add ("Your files from inside the plug-in were moved to: " + kept->getFullPathName());
 
         return notes;

@@ -127,38 +127,18 @@ bool holdsOnlyProductFiles (const Folder& folder, const juce::String& path, cons
     return true;
 }
 
-void removeProductFiles (const Folder& root, const juce::String& rootPath, const PathSet& productFiles)
-{
-    for (const auto& name : root.names())
-    {
-        const auto childPath = rootPath + "/" + name;
-        const auto kind = root.kindOf (name);
-        Folder child;
-
-        if (kind == EntryKind::folder && openChildFolder (root, name, child))
-        {
-            removeProductFiles (child, childPath, productFiles);
-            root.removeIfEmpty (name);
-        }
-        else if (kind == EntryKind::file && productFiles.contains (childPath))
-        {
-            root.remove (name);
-        }
-    }
-}
-
 juce::String keptFilesName (const juce::String& bundleName, int number)
 {
     const auto stem = bundleName.containsChar ('.') ? bundleName.upToLastOccurrenceOf (".", false, false) : bundleName;
     return stem + " - your files" + (number > 1 ? " (" + juce::String (number) + ")" : juce::String());
 }
 
-std::optional<juce::File> moveOutOfBundle (const Folder& folder, const juce::String& name, const juce::String& bundleName)
+std::optional<juce::File> moveOutOfBundle (const Folder& folder, const juce::String& name)
 {
     // Never onto anything: a name in use, the user's own folder from an earlier time included, is skipped.
     for (int number = 1; number <= 100; ++number)
     {
-        const auto kept = keptFilesName (bundleName, number);
+        const auto kept = keptFilesName (name, number);
 
         if (folder.kindOf (kept) == EntryKind::nothing && folder.move (name, folder, kept))
             return folder.path().getChildFile (kept);

@@ -41,21 +41,15 @@ namespace UserFiles
     /** Whether a folder holds only what the product installed (nothing of the user's to lose). */
     bool holdsOnlyProductFiles (const Platform::Folder& folder, const juce::String& path, const PathSet& productFiles);
 
-    /** Removes every plain file below `root` that `productFiles` lists (as `rootPath`/...), then
-        the folders that this leaves empty. Links stay as they are.
-    */
-    void removeProductFiles (const Platform::Folder& root, const juce::String& rootPath, const PathSet& productFiles);
-
     /** The name of the folder that keeps the user's files of a plug-in bundle that goes: the
         bundle's name without its format's suffix, which no host scans for, and " - your files";
         later ones get a number.
     */
     juce::String keptFilesName (const juce::String& bundleName, int number = 1);
 
-    /** Renames the folder `name` in `folder`, a bundle that now holds only what the user put in
-        it, to the first free name that keptFilesName gives for `bundleName`. Returns where it
-        went, or nothing when it could not be moved (it then stays as it is).
+    /** Renames the bundle `name` in `folder`, which now holds only what the user put in it, to
+        the first free name that keptFilesName gives for it. Returns where it went, or nothing
+        when it could not be moved (it then stays as it is).
     */
-    std::optional<juce::File> moveOutOfBundle (const Platform::Folder& folder, const juce::String& name,
-                                               const juce::String& bundleName);
+    std::optional<juce::File> moveOutOfBundle (const Platform::Folder& folder, const juce::String& name);
 }
