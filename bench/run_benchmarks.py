@@ -82,21 +82,47 @@ def first_paint(env):
 
 def size_overhead():
     print("== Executable size overhead: stripped executable minus payloads and picture")
-    picture = os.path.getsize(os.path.join(ROOT, "resources", "installer_bg.png"))
     for label, folder, name in (("Linux", LINUX, "OrvanePluvexInstaller"), ("Windows", WINDOWS, "OrvanePluvexInstaller.exe")):
         executable = os.path.join(folder, name)
         stripped = os.path.join(tempfile.gettempdir(), "stripped-" + name)
         strip = "strip" if label == "Linux" else "x86_64-w64-mingw32-strip"
         run([strip, "-o", stripped, executable])
         _, archives = payload_bytes(folder)
+        carried = os.path.getsize(os.path.join(folder, "installers", "OrvanePluvexInstaller", "payloads", "uninstaller.zip"))
         size = os.path.getsize(stripped)
         os.remove(stripped)
-        print(f"{label}: executable {size} B, payloads {archives} B, picture {picture} B, overhead {size - archives - picture} B")
+        print(f"{label}: executable {size} B, payloads {archives} B, packed uninstaller with the picture {carried} B, "
+              f"overhead {size - archives - carried} B")
     minimal = os.path.join(LINUX, "bench", "bench_minimal_window")
     stripped = os.path.join(tempfile.gettempdir(), "stripped-minimal")
     run(["strip", "-o", stripped, minimal])
     print(f"reference, minimal JUCE window app (Linux, stripped): {os.path.getsize(stripped)} B")
     os.remove(stripped)
+
+
+def installer_size():
+    """The installer beside `zip -9` of what it puts on disk: the plug-in, the application and the
+    uninstaller program. "Before" is the same installer carrying that program as it is and the
+    picture a second time, as it did until the program was packed."""
+    print("== Installer size against zip -9 of the files it installs")
+    for label, folder, name in (("Linux", LINUX, "OrvanePluvexInstaller"), ("Windows", WINDOWS, "OrvanePluvexInstaller.exe")):
+        own = os.path.join(folder, "installers", "OrvanePluvexInstaller")
+        archives, _ = payload_bytes(folder)
+        program = os.path.join(own, "uninstaller.program")
+        with tempfile.TemporaryDirectory(prefix="bench-size-") as scratch:
+            for archive in archives:
+                zipfile.ZipFile(archive).extractall(scratch)
+            shutil.copy(program, scratch)
+            reference = os.path.join(scratch, "reference.zip")
+            subprocess.run(["zip", "-9", "-r", "-q", reference, "."], cwd=scratch, check=True)
+            reference_size = os.path.getsize(reference)
+        packed = os.path.join(own, "payloads", "uninstaller.zip")
+        with zipfile.ZipFile(packed) as z:
+            picture = z.getinfo("picture").file_size
+        size = os.path.getsize(os.path.join(folder, name))
+        before = size - os.path.getsize(packed) + os.path.getsize(program) + picture
+        print(f"{label}: installer {size} B, before {before} B, zip -9 {reference_size} B, "
+              f"ratio {size / reference_size:.2f} (before {before / reference_size:.2f})")
 
 
 if __name__ == "__main__":
@@ -108,5 +134,6 @@ if __name__ == "__main__":
         memory(env)
         first_paint(env)
         size_overhead()
+        installer_size()
     finally:
         shutil.rmtree(home, ignore_errors=True)

@@ -10,7 +10,8 @@
 #
 # makes the installer <target> (named after the product, "OrvanePluvexInstaller") and the
 # installed uninstaller <target>_uninstaller: the same program without the payloads, which
-# the installer carries as a fourth resource and puts in place at install. <target>_data is
+# the installer carries compressed, as an archive whose stored middle part is the window's
+# picture (payload_archive.py pack-uninstaller): the installer shows that one, not a copy. <target>_data is
 # what a test program links to be this installer. Another product, version, picture or
 # payload costs a pack and a link; nothing of JUCE or of the installer's code is compiled again.
 #
@@ -39,7 +40,7 @@ set(installerResourceNames
     application_roots.txt
     installer_bg.png
     icon-48.png
-    uninstaller.program)
+    uninstaller.zip)
 
 set(installerResourcesHeaderFolder "${CMAKE_BINARY_DIR}/generated")
 write_embedded_resources_header("${installerResourcesHeaderFolder}/InstallerResources.h" InstallerResources
@@ -162,16 +163,25 @@ function(add_orvane_installer target)
     # within the application's own roots, whose names it carries.
     add_orvane_program(${target}_uninstaller identity pictures "${folder}" ON
         SOURCES "${pictures_BACKGROUND}" "${payloads}/application_roots.txt"
-        MISSING OrvanePluvex_Payload.zip OrvanePluvex_Standalone_Payload.zip uninstaller.program
+        MISSING OrvanePluvex_Payload.zip OrvanePluvex_Standalone_Payload.zip uninstaller.zip
         DEPENDS ${target}_pictures)
     set_target_properties(${target}_uninstaller PROPERTIES
         OUTPUT_NAME uninstaller
         SUFFIX .program
         RUNTIME_OUTPUT_DIRECTORY "${folder}")
 
+    # Packed from the signed program: sign_after_build signs it as the target's last step.
+    add_custom_command(OUTPUT "${payloads}/uninstaller.zip"
+        COMMAND "${PAYLOAD_PYTHON}" "${payloadTool}" pack-uninstaller "$<TARGET_FILE:${target}_uninstaller>"
+                "${pictures_BACKGROUND}" "${payloads}/uninstaller.zip"
+        DEPENDS ${target}_uninstaller "${pictures_BACKGROUND}" "${payloadTool}"
+        COMMENT "Packing ${payloads}/uninstaller.zip"
+        VERBATIM)
+
     add_orvane_program(${target} identity pictures "${folder}" OFF
         SOURCES "${payloads}/OrvanePluvex_Payload.zip" "${payloads}/OrvanePluvex_Standalone_Payload.zip"
-                "${payloads}/application_roots.txt" "${pictures_BACKGROUND}" "${folder}/uninstaller.program"
+                "${payloads}/application_roots.txt" "${payloads}/uninstaller.zip"
+        MISSING installer_bg.png
         DEPENDS ${target}_uninstaller ${target}_pictures)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${identity_INSTALLER_FILE_NAME}")
 

@@ -4,6 +4,7 @@ that the installer embeds, and checks that an archive has the layout the install
 
     payload_archive.py pack  <input> <name> <mode> <output.zip> [--beside] [--roots=<file>]
     payload_archive.py check <archive.zip> <name> <mode> [--beside]
+    payload_archive.py pack-uninstaller <program> <picture> <output.zip>
 
 A file becomes the single root entry <name> with <mode>. A folder becomes the tree <name>/...
 (a plug-in bundle: the root is <name> whatever the folder is called); with --beside its
@@ -18,6 +19,11 @@ header and a data descriptor after the data, "version made by" 0x0314 (Unix), Un
 time-stamp extra fields, no ZIP64 and no comment. Entries come in sorted order and the time
 stamp is fixed, so the same input always gives the same bytes. Names that the installer would
 refuse (links, "..", backslashes, colons, names equal ignoring case, ...) stop the packing.
+
+pack-uninstaller packs the payload-free uninstaller that an installer carries, in three entries
+that the install writes one after the other: "program-start" and "program-end" deflated at the
+highest level, and between them "picture", the window's picture as the program holds it,
+stored, so that the installer shows it from there instead of carrying a second copy.
 """
 
 import mmap
@@ -41,6 +47,9 @@ FOLDER_MODE = 0o40777
 MAX_SIZE = 0x7FFFFFFF  # the installer's size constants are signed 32-bit integers
 CHUNK = 1 << 20
 LEVEL = 6  # zip's default: the archive is rebuilt at every payload change
+STORED = 0
+UNINSTALLER_LEVEL = 9  # packed once per build, and small
+UNINSTALLER_PARTS = ("program-start", "picture", "program-end")
 
 
 class LayoutError(Exception):
@@ -175,33 +184,42 @@ def payload_entries(input_path, name, mode, beside):
     return [(n, mode if n == name else m, path) for n, m, path in entries]
 
 
-def write_entry(out, name, mode, path):
-    """Streams one entry to `out`; returns its central directory record."""
+def file_chunks(path):
+    with open(path, "rb") as source:
+        while chunk := source.read(CHUNK):
+            yield chunk
+
+
+def write_entry(out, name, mode, path, chunks=None, level=LEVEL):
+    """Streams one entry to `out` (the file at `path`, or `chunks`; stored when `level` is None);
+    returns its central directory record."""
     offset = out.tell()
     encoded = name.encode("utf-8")
-    out.write(struct.pack("<IHHHHHIIIHH", LOCAL_SIG, VERSION_NEEDED, FLAG_DATA_DESCRIPTOR, DEFLATED,
+    method = STORED if level is None else DEFLATED
+    out.write(struct.pack("<IHHHHHIIIHH", LOCAL_SIG, VERSION_NEEDED, FLAG_DATA_DESCRIPTOR, method,
                           FIXED_DOS_TIME, FIXED_DOS_DATE, 0, 0, 0, len(encoded), len(local_extra())))
     out.write(encoded + local_extra())
 
-    compressor = zlib.compressobj(LEVEL, zlib.DEFLATED, -15, 8)
+    compressor = None if level is None else zlib.compressobj(level, zlib.DEFLATED, -15, 8)
     crc = size = compressed = 0
-    if path is not None:
-        with open(path, "rb") as source:
-            while chunk := source.read(CHUNK):
-                crc = zlib.crc32(chunk, crc)
-                size += len(chunk)
-                packed = compressor.compress(chunk)
-                compressed += len(packed)
-                out.write(packed)
-                expect(size <= MAX_SIZE, f"{path}: too large to embed (files must stay below 2 GiB)")
-    packed = compressor.flush()
-    compressed += len(packed)
-    out.write(packed)
+    if chunks is None and path is not None:
+        chunks = file_chunks(path)
+    for chunk in chunks or ():
+        crc = zlib.crc32(chunk, crc)
+        size += len(chunk)
+        packed = chunk if compressor is None else compressor.compress(chunk)
+        compressed += len(packed)
+        out.write(packed)
+        expect(size <= MAX_SIZE, f"{path or name}: too large to embed (files must stay below 2 GiB)")
+    if compressor is not None:
+        packed = compressor.flush()
+        compressed += len(packed)
+        out.write(packed)
     out.write(struct.pack("<IIII", DESCRIPTOR_SIG, crc, compressed, size))
     expect(out.tell() <= MAX_SIZE, "too large to embed (the archive must stay below 2 GiB)")
 
     return struct.pack("<IHHHHHHIIIHHHHHII", CENTRAL_SIG, VERSION_MADE_BY, VERSION_NEEDED,
-                       FLAG_DATA_DESCRIPTOR, DEFLATED, FIXED_DOS_TIME, FIXED_DOS_DATE, crc,
+                       FLAG_DATA_DESCRIPTOR, method, FIXED_DOS_TIME, FIXED_DOS_DATE, crc,
                        compressed, size, len(encoded), len(central_extra()), 0, 0, 0,
                        external_attributes(mode), offset) + encoded + central_extra()
 
@@ -214,10 +232,9 @@ def write_roots(names, roots_path):
     os.replace(tmp, roots_path)
 
 
-def pack(input_path, name, mode, output_path, beside=False, roots_path=None):
-    entries = payload_entries(input_path, name, mode, beside)
-    check_names([n for n, _, _ in entries])
-
+def write_archive(output_path, entries, check_written):
+    """Writes the archive of `entries` (write_entry's arguments) through a temporary file that
+    `check_written` must pass."""
     tmp = output_path + ".tmp"
     try:
         with open(tmp, "wb") as out:
@@ -227,21 +244,44 @@ def pack(input_path, name, mode, output_path, beside=False, roots_path=None):
             expect(len(entries) < 0xFFFF, "too many entries (the archive must not need ZIP64)")
             out.write(struct.pack("<IHHHHIIH", END_SIG, 0, 0, len(entries), len(entries), len(directory), start, 0))
             expect(out.tell() <= MAX_SIZE, "too large to embed (the archive must stay below 2 GiB)")
-        check(tmp, name, mode, beside, verify_data=False)
+        check_written(tmp)
     except BaseException:
         if os.path.exists(tmp):
             os.remove(tmp)
         raise
     os.replace(tmp, output_path)
+
+
+def pack(input_path, name, mode, output_path, beside=False, roots_path=None):
+    entries = payload_entries(input_path, name, mode, beside)
+    check_names([n for n, _, _ in entries])
+    write_archive(output_path, entries, lambda tmp: check(tmp, name, mode, beside, verify_data=False))
     if roots_path:
         write_roots([n for n, _, _ in entries], roots_path)
+
+
+def pack_uninstaller(program_path, picture_path, output_path):
+    with open(program_path, "rb") as f:
+        program = f.read()
+    with open(picture_path, "rb") as f:
+        picture = f.read()
+    start = program.find(picture)
+    expect(picture and start >= 0, f"{program_path}: the picture {picture_path} is not in the program")
+    expect(program.find(picture, start + 1) < 0, f"{program_path}: the picture {picture_path} is in the program twice")
+    end = start + len(picture)
+
+    parts = (program[:start], picture, program[end:])
+    levels = (UNINSTALLER_LEVEL, None, UNINSTALLER_LEVEL)
+    modes = (0o777, 0o666, 0o777)
+    entries = [(name, mode, None, [part], level) for name, mode, part, level in zip(UNINSTALLER_PARTS, modes, parts, levels)]
+    write_archive(output_path, entries, check_uninstaller)
 
 
 # ------------------------------------------------------------------------------------------
 # Checking
 
-def read_entries(blob, verify_data):
-    """The archive's entries as (name, external attributes), each checked against the layout."""
+def read_entries(blob, verify_data, methods=(DEFLATED,)):
+    """The archive's entries as (name, external attributes, method), each checked against the layout."""
     expect(len(blob) >= 22, "too short to be a ZIP archive")
     (sig, disk, cd_disk, disk_entries, count, cd_size, cd_offset, comment_length) = \
         struct.unpack("<IHHHHIIH", blob[-22:])
@@ -265,7 +305,7 @@ def read_entries(blob, verify_data):
         expect(made_by == VERSION_MADE_BY, f"{name}: version made by must be 0x0314, it is 0x{made_by:04x}")
         expect(needed == VERSION_NEEDED, f"{name}: version needed must be 20, it is {needed}")
         expect(flags == FLAG_DATA_DESCRIPTOR, f"{name}: general-purpose flags must be 0x0008, they are 0x{flags:04x}")
-        expect(method == DEFLATED, f"{name}: the entry must be deflated, its method is {method}")
+        expect(method in methods, f"{name}: the entry must be deflated, its method is {method}")
         expect(internal == 0, f"{name}: internal attributes must be 0")
         expect(comment_length == 0 and start_disk == 0, f"{name}: the entry must have no comment and start on disk 0")
         expect(blob[position + 46 + name_length:position + 46 + name_length + extra_length] == central_extra(),
@@ -291,13 +331,15 @@ def read_entries(blob, verify_data):
 
         if verify_data:
             try:
-                data = zlib.decompress(blob[data_start:data_start + csize], -15)
+                data = blob[data_start:data_start + csize]
+                if method == DEFLATED:
+                    data = zlib.decompress(data, -15)
             except zlib.error as error:
                 raise LayoutError(f"{name}: the compressed data is damaged ({error})")
             expect(len(data) == usize, f"{name}: the uncompressed size does not match the data")
             expect(zlib.crc32(data) & 0xFFFFFFFF == crc, f"{name}: the CRC-32 does not match the data")
 
-        entries.append((name, external))
+        entries.append((name, external, method))
 
     expect(position == cd_offset + cd_size, "the central directory holds something more")
     expect(expected_local == cd_offset, "something lies between the entries and the central directory")
@@ -309,7 +351,7 @@ def check(archive_path, name, mode, beside=False, verify_data=True):
     with open(archive_path, "rb") as f:
         expect(os.fstat(f.fileno()).st_size > 0, "the archive is empty")
         with mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as blob:
-            entries = read_entries(blob, verify_data)
+            entries = [(n, external) for n, external, _ in read_entries(blob, verify_data)]
     names = [n for n, _ in entries]
     check_names(names)
 
@@ -330,6 +372,17 @@ def check(archive_path, name, mode, beside=False, verify_data=True):
                    f"\"{entry}\": unexpected external attributes 0x{external:08x}")
 
 
+def check_uninstaller(archive_path):
+    """Raises LayoutError unless the archive is a carried uninstaller as pack_uninstaller writes it."""
+    with open(archive_path, "rb") as f:
+        with mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as blob:
+            entries = read_entries(blob, True, (DEFLATED, STORED))
+    expect(tuple(n for n, _, _ in entries) == UNINSTALLER_PARTS,
+           f"the entries must be {', '.join(UNINSTALLER_PARTS)}, in that order")
+    expect([method == STORED for _, _, method in entries] == [False, True, False],
+           "only the picture may be stored")
+
+
 def main(argv):
     roots = [a[len("--roots="):] for a in argv[1:] if a.startswith("--roots=")]
     args = [a for a in argv[1:] if a != "--beside" and not a.startswith("--roots=")]
@@ -337,13 +390,15 @@ def main(argv):
     try:
         if len(args) == 5 and args[0] == "pack" and len(roots) <= 1:
             pack(args[1], args[2], int(args[3], 8), args[4], beside, roots[0] if roots else None)
+        elif len(args) == 4 and args[0] == "pack-uninstaller":
+            pack_uninstaller(args[1], args[2], args[3])
         elif len(args) == 4 and args[0] == "check":
             check(args[1], args[2], int(args[3], 8), beside)
         else:
             print(__doc__, file=sys.stderr)
             return 2
     except LayoutError as error:
-        print(f"payload archive {args[-1] if args[0] == 'pack' else args[1]}: {error}", file=sys.stderr)
+        print(f"payload archive {args[-1] if args[0].startswith('pack') else args[1]}: {error}", file=sys.stderr)
         return 1
 
     return 0

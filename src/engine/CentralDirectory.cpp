@@ -6,6 +6,8 @@ namespace
     constexpr juce::uint32 directoryEntrySignature = 0x02014b50;
     constexpr size_t endOfDirectorySize = 22;
     constexpr size_t directoryEntrySize = 46;
+    constexpr juce::uint32 localHeaderSignature = 0x04034b50;
+    constexpr size_t localHeaderSize = 30;
 
     juce::uint16 read16 (const juce::uint8* p)   { return juce::ByteOrder::littleEndianShort (p); }
     juce::uint32 read32 (const juce::uint8* p)   { return juce::ByteOrder::littleEndianInt (p); }
@@ -66,4 +68,21 @@ std::optional<std::vector<CentralDirectoryEntry>> readCentralDirectory (const Pa
     }
 
     return entries;
+}
+
+std::optional<juce::Range<size_t>> entryDataOf (const Payload& payload, const CentralDirectoryEntry& entry)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (payload.data);
+    const auto offset = (size_t) entry.localHeaderOffset;
+
+    if (bytes == nullptr || offset > payload.size || payload.size - offset < localHeaderSize
+         || read32 (bytes + offset) != localHeaderSignature)
+        return std::nullopt;
+
+    const auto start = offset + localHeaderSize + read16 (bytes + offset + 26) + read16 (bytes + offset + 28);
+
+    if (start > payload.size || payload.size - start < (size_t) entry.compressedSize)
+        return std::nullopt;
+
+    return juce::Range<size_t> (start, start + (size_t) entry.compressedSize);
 }

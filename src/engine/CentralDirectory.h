@@ -30,3 +30,8 @@ struct CentralDirectoryEntry
 
 /** The entries of the archive in `payload`, or nothing if its directory cannot be read. */
 std::optional<std::vector<CentralDirectoryEntry>> readCentralDirectory (const Payload& payload);
+
+/** Where an entry's compressed bytes lie in `payload`, after its local header; nothing when they
+    lie outside the archive.
+*/
+std::optional<juce::Range<size_t>> entryDataOf (const Payload& payload, const CentralDirectoryEntry& entry);

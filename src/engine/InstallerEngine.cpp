@@ -13,7 +13,7 @@ InstallerPayloads InstallerPayloads::embedded()
 {
     return { { InstallerResources::OrvanePluvex_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Payload_zipSize },
              { InstallerResources::OrvanePluvex_Standalone_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Standalone_Payload_zipSize },
-             { InstallerResources::uninstaller_program, (size_t) InstallerResources::uninstaller_programSize } };
+             { InstallerResources::uninstaller_zip, (size_t) InstallerResources::uninstaller_zipSize } };
 }
 
 namespace InstallerEngine
@@ -410,14 +410,14 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     const auto shortage = DiskSpace::shortage ({
         // The record, a little room for the file system's own needs.
         DiskSpace::of (vst3Folder, contents->plugin.totalBytes() + (1 << 20)),
-        DiskSpace::of (applicationFolder, totalBytesOf (applicationEntries) + (juce::int64) contents->uninstaller.size + (1 << 20)) });
+        DiskSpace::of (applicationFolder, totalBytesOf (applicationEntries) + contents->uninstaller.programSize() + (1 << 20)) });
 
     if (shortage.isNotEmpty())
         return failure (shortage, FailureKind::writeFailed);
 
     InstallRecord record { Product::version(), places.vst3Folder, places.standaloneFolder,
                            contents->plugin.entries(), applicationEntries,
-                           (juce::int64) contents->uninstaller.size, menuFilesOf (places) };
+                           contents->uninstaller.programSize(), menuFilesOf (places) };
 
     // Until the run commits, this says that it has not: an interrupted run is undone next time.
     if (! record.write (applicationFolder, InstallRecord::pendingFileName()))
@@ -442,7 +442,12 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
         return abandon (result == ExtractionResult::damaged ? damagedMessage : writeFailedMessage,
                         result == ExtractionResult::damaged ? FailureKind::damagedInstaller : FailureKind::writeFailed);
 
-    if (swap.stageFile (contents->uninstaller, applicationFolder, Product::uninstallerFileName()) != ExtractionResult::extracted)
+    result = swap.stageProgram (contents->uninstaller, applicationFolder, Product::uninstallerFileName());
+
+    if (result == ExtractionResult::damaged)
+        return abandon (damagedMessage, FailureKind::damagedInstaller);
+
+    if (result != ExtractionResult::extracted)
         return abandon (registrationFailedMessage, FailureKind::registrationFailed);
 
     if (icon.has_value() && swap.stageFile ({ icon->data, icon->size }, applicationFolder, icon->fileName, false) != ExtractionResult::extracted)

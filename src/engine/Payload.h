@@ -13,8 +13,11 @@ struct Payload
 struct InstallerPayloads
 {
     Payload plugin, standalone;
-    Payload uninstaller;   // this program without the payloads; missing in the uninstaller itself
+    Payload uninstaller;   // this program without the payloads, packed; missing in the uninstaller itself
 
     /** What is built into this program. */
     static InstallerPayloads embedded();
+
+    /** The window's picture: the program's own, or an installer's, inside the uninstaller it carries. */
+    static Payload background();
 };

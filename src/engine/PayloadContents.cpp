@@ -142,13 +142,11 @@ std::optional<PayloadContents> PayloadContents::read (const Payload& archive)
 //==============================================================================
 std::optional<ProductPayloads> ProductPayloads::read (const InstallerPayloads& payloads)
 {
-    if (payloads.uninstaller.data == nullptr)
-        return std::nullopt;
-
+    auto uninstaller = CarriedUninstaller::read (payloads.uninstaller);
     auto plugin = PayloadContents::read (payloads.plugin);
     auto application = PayloadContents::read (payloads.standalone);
 
-    if (! plugin.has_value() || ! application.has_value())
+    if (! uninstaller.has_value() || ! plugin.has_value() || ! application.has_value())
         return std::nullopt;
 
     const auto& pluginRoots = plugin->roots();
@@ -170,5 +168,5 @@ std::optional<ProductPayloads> ProductPayloads::read (const InstallerPayloads& p
          || std::any_of (applicationRoots.begin(), applicationRoots.end(), isTakenByTheInstaller))
         return std::nullopt;
 
-    return ProductPayloads { std::move (*plugin), std::move (*application), payloads.uninstaller };
+    return ProductPayloads { std::move (*plugin), std::move (*application), std::move (*uninstaller) };
 }

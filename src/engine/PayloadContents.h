@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CarriedUninstaller.h"
 #include "CentralDirectory.h"
 #include "InstalledEntries.h"
 
@@ -53,15 +54,15 @@ juce::String replacedName (const juce::String& rootName);
 struct ProductPayloads
 {
     PayloadContents plugin, application;
-    Payload uninstaller;   // the installed uninstaller: this program without the payloads
+    CarriedUninstaller uninstaller;
 
     /** Nothing when an archive is damaged, the plug-in's holds anything but the product's plug-in,
-        or the application's lacks the product's application.
+        the application's lacks the product's application, or the uninstaller is not as packed.
     */
     static std::optional<ProductPayloads> read (const InstallerPayloads& payloads);
 
     juce::int64 totalBytes() const noexcept
     {
-        return plugin.totalBytes() + application.totalBytes() + (juce::int64) uninstaller.size;
+        return plugin.totalBytes() + application.totalBytes() + uninstaller.programSize();
     }
 };

@@ -5,29 +5,8 @@
 
 namespace
 {
-    constexpr juce::uint32 localHeaderSignature = 0x04034b50;
-    constexpr size_t localHeaderSize = 30;
     constexpr juce::uint16 storedMethod = 0;
     constexpr size_t bufferSize = 1 << 20;
-
-    /** The entry's compressed bytes in place, or nothing when they lie outside the archive. */
-    std::optional<juce::Range<size_t>> dataOf (const Payload& payload, const CentralDirectoryEntry& entry)
-    {
-        const auto* bytes = static_cast<const juce::uint8*> (payload.data);
-        const auto offset = (size_t) entry.localHeaderOffset;
-
-        if (offset > payload.size || payload.size - offset < localHeaderSize
-             || juce::ByteOrder::littleEndianInt (bytes + offset) != localHeaderSignature)
-            return std::nullopt;
-
-        const auto start = offset + localHeaderSize + juce::ByteOrder::littleEndianShort (bytes + offset + 26)
-                                                    + juce::ByteOrder::littleEndianShort (bytes + offset + 28);
-
-        if (start > payload.size || payload.size - start < (size_t) entry.compressedSize)
-            return std::nullopt;
-
-        return juce::Range<size_t> (start, start + (size_t) entry.compressedSize);
-    }
 
     /** The folder of a "/"-separated path below `base`, each missing level created as a new
         folder; one that is there must be a plain folder, never a link.
@@ -53,7 +32,17 @@ PayloadExtractor::PayloadExtractor (ProcedureProgress& procedureProgress)
 ExtractionResult PayloadExtractor::writeEntry (const Payload& payload, const CentralDirectoryEntry& entry,
                                                const Platform::Folder& folder, const juce::String& name)
 {
-    const auto data = dataOf (payload, entry);
+    const auto out = folder.createFile (name, (entry.unixMode() & 0111) != 0);
+
+    if (out == nullptr)
+        return ExtractionResult::writeFailed;
+
+    return writeEntry (payload, entry, *out);
+}
+
+ExtractionResult PayloadExtractor::writeEntry (const Payload& payload, const CentralDirectoryEntry& entry, juce::OutputStream& out)
+{
+    const auto data = entryDataOf (payload, entry);
 
     if (! data.has_value())
         return ExtractionResult::damaged;
@@ -62,17 +51,12 @@ ExtractionResult PayloadExtractor::writeEntry (const Payload& payload, const Cen
     auto crc = crc32 (0, nullptr, 0);
     juce::int64 written = 0;
 
-    const auto out = folder.createFile (name, (entry.unixMode() & 0111) != 0);
-
-    if (out == nullptr)
-        return ExtractionResult::writeFailed;
-
     const auto write = [&] (const Bytef* bytes, size_t length)
     {
         crc = crc32 (crc, bytes, (uInt) length);
         written += (juce::int64) length;
         progress.advance ((juce::int64) length);
-        return out->write (bytes, length);
+        return out.write (bytes, length);
     };
 
     if (entry.method == storedMethod)
@@ -173,5 +157,24 @@ ExtractionResult PayloadExtractor::writeFile (const Payload& bytes, const Platfo
         return ExtractionResult::writeFailed;
 
     progress.advance ((juce::int64) bytes.size);
+    return ExtractionResult::extracted;
+}
+
+ExtractionResult PayloadExtractor::writeParts (const Payload& archive, const std::vector<CentralDirectoryEntry>& parts,
+                                               const Platform::Folder& folder, const juce::String& name, bool executable)
+{
+    const auto out = folder.createFile (name, executable);
+
+    if (out == nullptr)
+        return ExtractionResult::writeFailed;
+
+    for (const auto& part : parts)
+    {
+        const auto result = writeEntry (archive, part, *out);
+
+        if (result != ExtractionResult::extracted)
+            return result;
+    }
+
     return ExtractionResult::extracted;
 }

@@ -33,9 +33,14 @@ public:
     /** Writes `bytes` as the new file `name` in `folder`. */
     ExtractionResult writeFile (const Payload& bytes, const Platform::Folder& folder, const juce::String& name, bool executable);
 
+    /** Writes the archive's entries `parts` one after the other as the new file `name` in `folder`. */
+    ExtractionResult writeParts (const Payload& archive, const std::vector<CentralDirectoryEntry>& parts,
+                                 const Platform::Folder& folder, const juce::String& name, bool executable);
+
 private:
     ExtractionResult writeEntry (const Payload& archive, const CentralDirectoryEntry& entry,
                                  const Platform::Folder& folder, const juce::String& name);
+    ExtractionResult writeEntry (const Payload& archive, const CentralDirectoryEntry& entry, juce::OutputStream& out);
 
     ProcedureProgress& progress;
     juce::HeapBlock<juce::uint8> buffer;

@@ -69,19 +69,31 @@ ExtractionResult RootSwap::stage (const PayloadContents& contents, const Platfor
     return ExtractionResult::extracted;
 }
 
+bool RootSwap::prepareFile (const Platform::Folder& folder, const juce::String& name)
+{
+    addRoot (folder, name);
+
+    if (! folder.remove (partialName (name)))
+        return false;
+
+    return folder.kindOf (name) != EntryKind::folder
+        || UserFiles::holdsOnlyProductFiles (folder.openFolder (name), {}, {});
+}
+
 ExtractionResult RootSwap::stageFile (const Payload& bytes, const Platform::Folder& folder, const juce::String& name, bool executable)
 {
-    const auto& root = addRoot (folder, name);
-    const auto partial = partialName (root.name);
-
-    if (! folder.remove (partial))
+    if (! prepareFile (folder, name))
         return ExtractionResult::writeFailed;
 
-    if (folder.kindOf (name) == EntryKind::folder
-         && ! UserFiles::holdsOnlyProductFiles (folder.openFolder (name), {}, {}))
+    return extractor.writeFile (bytes, folder, partialName (name), executable);
+}
+
+ExtractionResult RootSwap::stageProgram (const CarriedUninstaller& program, const Platform::Folder& folder, const juce::String& name)
+{
+    if (! prepareFile (folder, name))
         return ExtractionResult::writeFailed;
 
-    return extractor.writeFile (bytes, folder, partial, executable);
+    return extractor.writeParts (program.archive(), program.parts(), folder, partialName (name), true);
 }
 
 bool RootSwap::swapIn()

@@ -26,9 +26,12 @@ public:
     */
     ExtractionResult stage (const PayloadContents& contents, const Platform::Folder& folder, const PathSet& productFiles);
 
-    /** Writes `bytes` as a new root file `name` in `folder` (the uninstaller, the launchers' icon). */
+    /** Writes `bytes` as a new root file `name` in `folder` (the launchers' icon). */
     ExtractionResult stageFile (const Payload& bytes, const Platform::Folder& folder, const juce::String& name,
                                 bool executable = true);
+
+    /** Writes the carried uninstaller as a new root program `name` in `folder`. */
+    ExtractionResult stageProgram (const CarriedUninstaller& program, const Platform::Folder& folder, const juce::String& name);
 
     /** Moves every old root aside and every staged one in; on failure every root goes back. */
     bool swapIn();
@@ -62,6 +65,9 @@ private:
     };
 
     Root& addRoot (const Platform::Folder& folder, const juce::String& name);
+
+    /** Adds a root file and clears its staging name: false when that cannot be done. */
+    bool prepareFile (const Platform::Folder& folder, const juce::String& name);
 
     PayloadExtractor extractor;
     std::vector<Root> roots;

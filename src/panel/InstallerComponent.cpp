@@ -5,11 +5,10 @@
 #include "../engine/InstallerEngine.h"
 #include "../product/Product.h"
 
-#include <InstallerResources.h>
-
 BackgroundPicture BackgroundPicture::embedded()
 {
-    return { InstallerResources::installer_bg_png, (size_t) InstallerResources::installer_bg_pngSize };
+    const auto picture = InstallerPayloads::background();
+    return { picture.data, picture.size };
 }
 
 //==============================================================================

@@ -9,6 +9,8 @@
 
 #include "../support/TestEnvironment.h"
 
+#include <TestPrograms.h>
+
 #include <map>
 
 /** An install laid out in a scratch folder, with the same folder names as a real one. */
@@ -57,11 +59,12 @@ protected:
 
     static int launcherIconCount()          { return Platform::launcherIcon().has_value() ? 1 : 0; }
 
-    /** The installed uninstaller that this installer carries: the program without the payloads. */
+    /** The installed uninstaller that this installer carries: the program without the payloads,
+        as the build made it.
+    */
     static juce::MemoryBlock uninstallerProgram()
     {
-        const auto program = InstallerPayloads::embedded().uninstaller;
-        return { program.data, program.size };
+        return { TestPrograms::uninstaller_program, (size_t) TestPrograms::uninstaller_programSize };
     }
 
     /** What an install put on disk, counted file by file (the record aside). */

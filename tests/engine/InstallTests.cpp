@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 #include "../support/ZipWriter.h"
 
+#include <engine/CarriedUninstaller.h>
+
 namespace
 {
     /** A copy of an embedded archive with one change, for the damaged-installer cases. */
@@ -119,6 +121,31 @@ TEST_F (EngineFixture, InstallWithoutAPayloadTouchesNothing)
         EXPECT_EQ (outcome.message, "Error: Payload not found in installer!");
         EXPECT_FALSE (places.vst3Folder.exists());
         EXPECT_FALSE (places.standaloneFolder.exists());
+    }
+}
+
+TEST_F (EngineFixture, ADamagedCarriedUninstallerLeavesNothing)
+{
+    const auto embedded = InstallerPayloads::embedded();
+    const auto carried = CarriedUninstaller::read (embedded.uninstaller);
+    ASSERT_TRUE (carried.has_value());
+
+    // A byte of each part: the picture is checked by its CRC-32 like the deflated parts.
+    for (const auto& part : carried->parts())
+    {
+        const auto data = entryDataOf (embedded.uninstaller, part);
+        ASSERT_TRUE (data.has_value());
+
+        juce::MemoryBlock damaged (embedded.uninstaller.data, embedded.uninstaller.size);
+        const auto at = data->getStart() + data->getLength() / 2;
+        damaged[at] = (char) (damaged[at] ^ 0x10);
+
+        const auto outcome = InstallerEngine::install (places, { embedded.plugin, embedded.standalone, { damaged.getData(), damaged.getSize() } });
+
+        EXPECT_EQ (outcome.failureKind, FailureKind::damagedInstaller) << part.name;
+        EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.") << part.name;
+        EXPECT_TRUE (snapshotOf (places.vst3Folder).empty()) << part.name;
+        EXPECT_TRUE (snapshotOf (places.standaloneFolder).empty()) << part.name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <engine/Payload.h>
 #include <panel/InstallerComponent.h>
 
 #include <InstallerResources.h>
@@ -233,7 +234,10 @@ TEST (PanelPainting, DrawsTheStatusLineSlantedNotUpright)
 
 TEST (BuiltInPicture, IsAJpegRecognisedByItsBytesNotByItsName)
 {
-    juce::MemoryInputStream data (InstallerResources::installer_bg_png, (size_t) InstallerResources::installer_bg_pngSize, false);
+    // The installer shows the picture inside the uninstaller that it carries.
+    const auto background = InstallerPayloads::background();
+    ASSERT_EQ (InstallerResources::installer_bg_png, nullptr);
+    juce::MemoryInputStream data (background.data, background.size, false);
 
     auto* byName = juce::ImageFileFormat::findImageFormatForFileExtension (juce::File::getCurrentWorkingDirectory().getChildFile ("installer_bg.png"));
     ASSERT_NE (byName, nullptr);
@@ -244,7 +248,7 @@ TEST (BuiltInPicture, IsAJpegRecognisedByItsBytesNotByItsName)
     ASSERT_NE (byContent, nullptr);
     EXPECT_EQ (byContent->getFormatName(), "JPEG");
 
-    const auto picture = juce::ImageCache::getFromMemory (InstallerResources::installer_bg_png, InstallerResources::installer_bg_pngSize);
+    const auto picture = juce::ImageCache::getFromMemory (background.data, (int) background.size);
     EXPECT_EQ (picture.getWidth(), 1024);
     EXPECT_EQ (picture.getHeight(), 1024);
 }

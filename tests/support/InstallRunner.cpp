@@ -22,6 +22,8 @@
 
 #include <iostream>
 
+#include "ZipWriter.h"
+
 namespace
 {
     juce::File fileFromEnvironment (const char* name)
@@ -58,10 +60,17 @@ int main()
         return 2;
     }
 
+    // Packed as a build packs the uninstaller, with an empty picture between the parts.
     juce::MemoryBlock thisProgram;
     places.runningExecutable.loadFileAsData (thisProgram);
+    const auto half = thisProgram.getSize() / 2;
+    const auto carried = ZipWriter()
+                             .add ({ "program-start", { thisProgram.getData(), half }, 0100777 })
+                             .add ({ "picture", {}, 0100666, false })
+                             .add ({ "program-end", { static_cast<const char*> (thisProgram.getData()) + half, thisProgram.getSize() - half }, 0100777 })
+                             .build();
     auto payloads = InstallerPayloads::embedded();
-    payloads.uninstaller = { thisProgram.getData(), thisProgram.getSize() };
+    payloads.uninstaller = { carried.getData(), carried.getSize() };
 
     auto succeeded = true;
 

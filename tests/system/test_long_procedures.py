@@ -22,6 +22,7 @@ import sys
 import threading
 import time
 import unittest
+import zipfile
 
 import launchers
 import support
@@ -412,16 +413,17 @@ class LongProcedures(unittest.TestCase):
 
     def assert_uninstaller_is_small(self):
         """The installed uninstaller is the installer's own program and picture, give or take a
-        megabyte: neither the payloads nor the uninstaller that the installer carries."""
+        megabyte: neither the payloads nor the uninstaller that the installer carries. The
+        installer holds the picture only inside that packed uninstaller."""
         folder = support.build_path("LARGE_PAYLOAD_DIR")
-        payloads = sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder) if name.endswith(".zip"))
-        carried = os.path.getsize(support.build_path("LARGE_UNINSTALLER_PROGRAM"))
+        archives = sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder) if name.endswith(".zip"))
+        with zipfile.ZipFile(os.path.join(folder, "uninstaller.zip")) as carried:
+            picture = carried.getinfo("picture").file_size
         installer = os.path.getsize(self.installer)
         uninstaller = os.path.getsize(self.places.uninstaller)
-        print(f"\n  installer {installer / 2**20:.1f} MiB (payloads {payloads / 2**20:.1f} MiB, its uninstaller "
-              f"{carried / 2**20:.1f} MiB), installed uninstaller {uninstaller / 2**20:.1f} MiB",
-              end=" ", file=sys.stderr, flush=True)
-        self.assertLessEqual(uninstaller, installer - payloads - carried + 2**20)
+        print(f"\n  installer {installer / 2**20:.1f} MiB (archives, the packed uninstaller included, {archives / 2**20:.1f} MiB), "
+              f"installed uninstaller {uninstaller / 2**20:.1f} MiB", end=" ", file=sys.stderr, flush=True)
+        self.assertLessEqual(uninstaller, installer - archives + picture + 2**20)
 
     def test_close_request_during_the_install_waits_until_it_has_returned(self):
         requests = [("close request", self.close_request_while_writing)]

@@ -152,6 +152,46 @@ class LayoutCheck(unittest.TestCase):
         self.assertIn("must be named \"Other.vst3\"", result.stderr)
 
 
+class UninstallerPacking(unittest.TestCase):
+    """The uninstaller that an installer carries: its parts make the program again, the picture
+    between them lies stored in place, and a program that does not hold the picture exactly
+    once stops the build."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="payload-uninstaller-")
+        self.addCleanup(shutil.rmtree, self.scratch)
+        self.picture = os.urandom(7000)
+
+    def pack(self, program):
+        paths = [os.path.join(self.scratch, name) for name in ("uninstaller.program", "picture.jpg", "uninstaller.zip")]
+        for path, content in zip(paths, (program, self.picture)):
+            with open(path, "wb") as f:
+                f.write(content)
+        payload_archive.pack_uninstaller(*paths)
+        return paths[2]
+
+    def test_the_parts_make_the_program_and_the_picture_is_stored_in_place(self):
+        program = bytes(30000) + self.picture + b"code" * 5000
+        archive = self.pack(program)
+
+        with zipfile.ZipFile(archive) as z:
+            parts = z.infolist()
+            self.assertEqual([p.filename for p in parts], ["program-start", "picture", "program-end"])
+            self.assertEqual(b"".join(z.read(p) for p in parts), program)
+            self.assertEqual([p.compress_type for p in parts], [zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED])
+        with open(archive, "rb") as f:
+            self.assertIn(self.picture, f.read())
+        self.assertLess(os.path.getsize(archive), len(self.picture) + 1000)
+
+    def test_a_program_without_the_picture_exactly_once_is_refused(self):
+        for label, program, reason in [("missing", b"code" * 100, "is not in the program"),
+                                       ("twice", self.picture + b"code" + self.picture, "in the program twice")]:
+            with self.subTest(label), self.assertRaises(payload_archive.LayoutError) as refusal:
+                self.pack(program)
+            self.assertIn(reason, str(refusal.exception))
+            self.assertFalse(os.path.exists(os.path.join(self.scratch, "uninstaller.zip")))
+
+
 class FolderPacking(unittest.TestCase):
     """A bundle folder becomes a tree under the plug-in's name; an application folder its
     contents at the root; anything the installer would refuse stops the packing."""

@@ -285,11 +285,15 @@ class VendorConfigure(unittest.TestCase):
         with open(background, "rb") as made_file, open(self.background, "rb") as given_file:
             self.assertEqual(made_file.read(), given_file.read())
 
-        # Windows takes the window's icon from the icon groups of the .rc file, Linux from a resource.
+        # The uninstaller carries the picture; the installer shows it from inside the uninstaller
+        # that it carries packed. Windows takes the window's icon from the icon groups of the .rc
+        # file, Linux from a resource.
+        packing = self.ninja("-t", "commands", "-s", "installers/OrvanePluvexInstaller/payloads/uninstaller.zip")
+        self.assertIn(f"pack-uninstaller {folder}/uninstaller.program {background}", packing.replace('"', ""))
         for program in ("OrvanePluvexInstaller", "OrvanePluvexInstaller_uninstaller"):
             with self.subTest(program):
                 embedding = self.ninja("-t", "commands", "-s", f"{program}_resources/{program}_resources.S")
-                self.assertIn(background, embedding)
+                self.assertEqual(background in embedding, program.endswith("_uninstaller"))
                 self.assertNotIn(os.path.join(ROOT, "resources"), embedding)
                 if WINDOWS:
                     with open(os.path.join(folder, program + ".rc"), encoding="utf-8") as f:
