@@ -130,6 +130,13 @@ function(winget_manifest_from_options target)
     if (ORVANE_INSTALLER_URL STREQUAL "")
         if (WIN32)
             message(STATUS "No winget manifest: ORVANE_INSTALLER_URL, the https:// address the installer is downloaded from, is not set")
+
+            # One that an earlier configure asked for would no longer match the installer.
+            get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+            if (NOT folder)
+                get_target_property(folder ${target} BINARY_DIR)
+            endif()
+            file(REMOVE_RECURSE "${folder}/winget")
         endif()
     elseif (NOT WIN32)
         message(WARNING "ORVANE_INSTALLER_URL: winget manifests are written for the Windows build only; this build writes none.")

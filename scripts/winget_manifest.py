@@ -114,6 +114,12 @@ def main(facts_path, header, installer, folder):
     version_path, installer_path = stem + ".yaml", stem + ".installer.yaml"
     locale_path = f"{stem}.locale.{facts['PackageLocale']}.yaml"
     os.makedirs(folder, exist_ok=True)
+
+    # The folder is this installer's: manifests of an earlier name would not match it.
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if name.endswith(".yaml") and path not in (version_path, installer_path, locale_path):
+            os.remove(path)
     package = {"PackageIdentifier": facts["PackageIdentifier"], "PackageVersion": facts["PackageVersion"]}
 
     write_manifest(version_path, "version", dict(package, DefaultLocale=facts["PackageLocale"]))
