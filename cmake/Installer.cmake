@@ -183,7 +183,12 @@ function(add_orvane_installer target)
                 "${payloads}/application_roots.txt" "${payloads}/uninstaller.zip"
         MISSING installer_bg.png
         DEPENDS ${target}_uninstaller ${target}_pictures)
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${identity_INSTALLER_FILE_NAME}")
+    # The identity, for what is made from the finished installer (WingetManifest.cmake).
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME "${identity_INSTALLER_FILE_NAME}"
+        ORVANE_PRODUCT_NAME "${arg_PRODUCT_NAME}"
+        ORVANE_COMPANY_NAME "${arg_COMPANY_NAME}"
+        ORVANE_VERSION "${arg_VERSION}")
 
     if (arg_SUMMARY)
         orvane_installer_summary(${target} identity "${arg_ICON}" "${arg_BACKGROUND}" "${arg_PLUGIN}" "${arg_STANDALONE}")

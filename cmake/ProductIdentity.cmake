@@ -21,22 +21,33 @@ function(orvane_check_version variable value)
     endforeach()
 endfunction()
 
+# orvane_character_count (<result> <text>): how many characters a UTF-8 text holds. CMake
+# counts bytes; a character is every byte that does not continue a UTF-8 sequence.
+function(orvane_character_count result text)
+    string(HEX "${text}" hex)
+    string(REGEX MATCHALL ".." bytes "${hex}")
+    list(FILTER bytes EXCLUDE REGEX "^[89ab]")
+    list(LENGTH bytes characters)
+    set(${result} ${characters} PARENT_SCOPE)
+endfunction()
+
+# orvane_has_control_character (<result> <text>): ON when the text holds a control character.
+function(orvane_has_control_character result text)
+    string(HEX "${text}" hex)
+    string(REGEX MATCHALL ".." bytes "${hex}")
+    list(FILTER bytes INCLUDE REGEX "^[01]|^7f$")
+    if (bytes)
+        set(${result} ON PARENT_SCOPE)
+    else()
+        set(${result} OFF PARENT_SCOPE)
+    endif()
+endfunction()
+
 # orvane_check_name (<variable> <value>): stops the configure unless the value can name the
 # product's files and folders on Windows and Linux and its key in the Windows registry.
 function(orvane_check_name variable value)
-    # CMake counts bytes; a character is every byte that does not continue a UTF-8 sequence.
-    string(HEX "${value}" hex)
-    string(REGEX MATCHALL ".." bytes "${hex}")
-    set(characters 0)
-    set(hasControlCharacter OFF)
-    foreach (byte IN LISTS bytes)
-        if (NOT byte MATCHES "^[89ab]")
-            math(EXPR characters "${characters} + 1")
-        endif()
-        if (byte MATCHES "^[01]" OR byte STREQUAL "7f")
-            set(hasControlCharacter ON)
-        endif()
-    endforeach()
+    orvane_character_count(characters "${value}")
+    orvane_has_control_character(hasControlCharacter "${value}")
 
     string(TOUPPER "${value}" upper)
     set(problem "")
@@ -61,8 +72,8 @@ endfunction()
 # orvane_product_identity (<prefix> <product name> <company name> <version>)
 # Sets, in the caller's scope, <prefix>_NAME, _COMPANY, _VERSION and the names made from them:
 # _INSTALLER_TITLE, _UNINSTALLER_TITLE, _PLUGIN_FILE_NAME, _APPLICATION_FILE_NAME,
-# _UNINSTALLER_FILE_NAME, _UNINSTALL_KEY,
-# _FILE_NAME_STEM, _VALUE_PREFIX, _INSTALLER_FILE_NAME and _VERSION_NUMBERS ("1,0,0,0").
+# _UNINSTALLER_FILE_NAME, _UNINSTALL_KEY, _FILE_NAME_STEM, _VALUE_PREFIX, _INSTALLER_FILE_NAME,
+# _PACKAGE_IDENTIFIER and _VERSION_NUMBERS ("1,0,0,0").
 function(orvane_product_identity prefix name company version)
     orvane_check_name(ORVANE_PRODUCT_NAME "${name}")
     orvane_check_name(ORVANE_COMPANY_NAME "${company}")
@@ -81,6 +92,11 @@ function(orvane_product_identity prefix name company version)
     if (valuePrefix STREQUAL "")
         string(REGEX REPLACE "[^A-Za-z0-9]" "" valuePrefix "${name}")
     endif()
+
+    # winget's package identifier, Publisher.Package: each name without its spaces, and
+    # without dots, which would split it into more parts.
+    string(REGEX REPLACE "[ .]" "" packagePublisher "${company}")
+    string(REGEX REPLACE "[ .]" "" packageName "${name}")
 
     # Windows runs programs by their extension; the same name stands alone elsewhere.
     set(executableSuffix "")
@@ -109,6 +125,7 @@ function(orvane_product_identity prefix name company version)
     set(${prefix}_FILE_NAME_STEM "${stem}" PARENT_SCOPE)
     set(${prefix}_VALUE_PREFIX "${valuePrefix}" PARENT_SCOPE)
     set(${prefix}_INSTALLER_FILE_NAME "${key}Installer" PARENT_SCOPE)
+    set(${prefix}_PACKAGE_IDENTIFIER "${packagePublisher}.${packageName}" PARENT_SCOPE)
     set(${prefix}_VERSION_NUMBERS "${numbers}" PARENT_SCOPE)
 endfunction()
 

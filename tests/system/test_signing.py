@@ -8,10 +8,13 @@ costs a pack, two links and the signing; the keys it signs with are made afresh 
 """
 
 import glob
+import hashlib
 import os
 import shutil
 import subprocess
 import unittest
+
+import yaml
 
 import support
 
@@ -67,6 +70,7 @@ class SignedBuild(unittest.TestCase):
             if os.path.exists(made):
                 os.remove(made)
         shutil.rmtree(os.path.join(cls.own_files, "signed"), ignore_errors=True)
+        shutil.rmtree(os.path.join(os.path.dirname(cls.installer), "winget"), ignore_errors=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -99,6 +103,11 @@ class SignedBuild(unittest.TestCase):
         self.assertEqual([line for line in compiled if "signed_installer" not in line], [])
         self.assert_verifies(self.installer)
         self.assert_verifies(self.uninstaller)
+
+        # The winget manifest, written after the signing, has the signed file's hash.
+        manifest = os.path.join(os.path.dirname(self.installer), "winget", "OrvaneAudioSystems.OrvanePluvex.installer.yaml")
+        with open(manifest, encoding="utf-8") as f, open(self.installer, "rb") as signed:
+            self.assertEqual(yaml.safe_load(f)["Installers"][0]["InstallerSha256"], hashlib.sha256(signed.read()).hexdigest().upper())
 
         # The password is nowhere in what the build wrote for it.
         written = [os.path.join(self.build, name) for name in ("CMakeCache.txt", "build.ninja", ".ninja_log")]

@@ -1,6 +1,7 @@
 """A vendor's own product going into the installer: the configure-time checks of its
 identity (ORVANE_PRODUCT_NAME, ORVANE_COMPANY_NAME, ORVANE_VERSION), its pictures (ORVANE_ICON,
-ORVANE_BACKGROUND) and its files (ORVANE_PLUGIN_FILE, ORVANE_STANDALONE_FILE), each with the
+ORVANE_BACKGROUND), its files (ORVANE_PLUGIN_FILE, ORVANE_STANDALONE_FILE) and its winget
+manifest (ORVANE_INSTALLER_URL, ORVANE_LICENSE, ORVANE_SHORT_DESCRIPTION), each with the
 message that names the option; the pictures that one configure of the whole project gives the
 installer and its uninstaller, and the summary that it prints; and the archives that a
 vendor's bundle folder and application folder become, in the second product that
@@ -175,6 +176,39 @@ class VendorInputs(unittest.TestCase):
             with self.subTest(version):
                 result = self.configure_checks(version=version)
                 self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_winget_manifest_options_that_winget_would_refuse_stop_the_build(self):
+        url = "https://downloads.example.com/AcmeTremoloInstaller.exe"
+        cases = [
+            ("plain http", {"installer_url": "http://downloads.example.com/x.exe"}, "ORVANE_INSTALLER_URL", "https://"),
+            ("no address", {"installer_url": "downloads.example.com/x.exe"}, "ORVANE_INSTALLER_URL", "https://"),
+            ("no host", {"installer_url": "https:///x.exe"}, "ORVANE_INSTALLER_URL", "https://"),
+            ("a space", {"installer_url": "https://downloads.example.com/Acme Tremolo.exe"}, "ORVANE_INSTALLER_URL", "without spaces"),
+            ("licence too short", {"installer_url": url, "license": "GP"}, "ORVANE_LICENSE", "3 to 512 characters"),
+            ("two lines", {"installer_url": url, "short_description": "One.\nTwo."}, "ORVANE_SHORT_DESCRIPTION", "one line"),
+            ("description too long", {"installer_url": url, "short_description": "x" * 257}, "ORVANE_SHORT_DESCRIPTION",
+             "3 to 256 characters here; this has 257"),
+            ("company of one letter", {"installer_url": url, "company_name": "A"}, "ORVANE_COMPANY_NAME", "2 to 256"),
+            ("identifier part too long", {"installer_url": url, "company_name": "Acme " * 7 + "Audio"}, "ORVANE_COMPANY_NAME",
+             "at most 32 characters"),
+        ]
+        for label, options, variable, reason in cases:
+            with self.subTest(label):
+                self.assert_stops(self.configure_checks(**options), variable, reason)
+
+        # The identifier drops spaces and dots; the description follows the product's name.
+        result = self.configure_checks(installer_url=url, product_name="Acme Tremolo", company_name="A.C.M.E. Audio Inc",
+                                       plugin_file=make_bundle(self.scratch, "Acme Tremolo.vst3", "Acme Tremolo"),
+                                       standalone_file=self.application_named("Acme Tremolo"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for fact in ("PackageIdentifier=ACMEAudioInc.AcmeTremolo", "Publisher=A.C.M.E. Audio Inc", f"InstallerUrl={url}",
+                     "ShortDescription=Acme Tremolo audio plug-in (VST3) and standalone application"):
+            self.assertIn(fact, result.stdout.splitlines())
+
+    def application_named(self, name):
+        path = os.path.join(self.scratch, name + EXE)
+        write(path, b"x", 0o755)
+        return path
 
     def test_pictures_that_the_programs_cannot_carry_stop_the_build(self):
         icon = make_picture(self.scratch, "icon.png", "-size", "256x256", "xc:none", "-fill", "orange", "-draw", "circle 128,128 128,20")
