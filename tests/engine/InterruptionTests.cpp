@@ -8,6 +8,14 @@ namespace
         return root.getSiblingFile (root.getFileName() + suffix);
     }
 
+    juce::MemoryBlock applicationWithHelper (const juce::String& helperName, const char* version)
+    {
+        ZipWriter zip;
+        zip.add ({ Product::applicationFileName(), ZipWriter::block (juce::String ("application ") + version), 0100755 })
+           .file (helperName, juce::String ("helper ") + version);
+        return zip.build();
+    }
+
     /** The names in `folder` that are staging copies of ours. */
     juce::StringArray stagingLeftIn (const juce::File& folder)
     {
@@ -96,7 +104,7 @@ class HeldOldCopy : public EngineFixture
 protected:
     ProcedureOutcome installAgain (const juce::String& helperName, const char* version)
     {
-        const auto payload = application (helperName, version);
+        const auto payload = applicationWithHelper (helperName, version);
         return InstallerEngine::install (places, { InstallerPayloads::embedded().plugin, { payload.getData(), payload.getSize() },
                                                    InstallerPayloads::embedded().uninstaller });
     }
@@ -115,15 +123,6 @@ protected:
     }
 
     std::shared_ptr<void> holder;
-
-private:
-    static juce::MemoryBlock application (const juce::String& helperName, const char* version)
-    {
-        ZipWriter zip;
-        zip.add ({ Product::applicationFileName(), ZipWriter::block (juce::String ("application ") + version), 0100755 })
-           .file (helperName, juce::String ("helper ") + version);
-        return zip.build();
-    }
 };
 
 TEST_F (HeldOldCopy, GoesOutOfTheWayAndTheNextRunRemovesItOnceItIsFree)
