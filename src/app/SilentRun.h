@@ -16,7 +16,7 @@ namespace SilentRun
         accessDenied        = 4,
         writeFailed         = 5,
         registrationFailed  = 6,
-        fileInUse           = 7,    // the uninstall could not delete a file
+        fileInUse           = 7,    // a program holds a file that had to go
         alreadyRunning      = 8,    // another installer or uninstaller is open
         newerInstalled      = 9     // a newer version is installed; nothing was changed
     };

@@ -35,6 +35,19 @@ namespace
     const juce::String damagedRecordMessage { "Error: The record of what is installed is damaged. Nothing was removed." };
     const juce::String accessDeniedMessage { "Error: Access Denied. Please run as Administrator." };
 
+    /** A program that has a file of the product loaded keeps it from going. */
+    ProcedureOutcome closeFirst (const juce::StringArray& programs)
+    {
+        return failure ("Close " + programs.joinIntoString (", ") + " and try again.", FailureKind::fileInUse);
+    }
+
+    /** For the log: the programs that still run the copy that the procedure replaced or removed. */
+    juce::String stillInUse (const juce::String& copy, const juce::StringArray& programs)
+    {
+        return copy + " stays in use by " + programs.joinIntoString (", ")
+             + (programs.size() == 1 ? " until it is closed." : " until they are closed.");
+    }
+
     /** Run as root with a user's folders (a sudo that keeps HOME), what it put there would be root's. */
     ProcedureOutcome wrongUser()
     {
@@ -111,6 +124,19 @@ namespace
         applicationRoots.add (Product::uninstallerFileName());
         addRoots (roots, record.applicationFolder, applicationRoots);
         return roots;
+    }
+
+    /** The roots that are there now: what a program may have loaded. */
+    juce::Array<juce::File> presentRoots (const RootList& roots)
+    {
+        juce::Array<juce::File> paths;
+
+        for (const auto& r : roots)
+            for (const auto& name : r.names)
+                if (Platform::entryKindOf (r.folder.getChildFile (name)) != EntryKind::nothing)
+                    paths.add (r.folder.getChildFile (name));
+
+        return paths;
     }
 
     /** Finishes or undoes what an interrupted install left: a run that had not committed is
@@ -453,8 +479,13 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     if (icon.has_value() && swap.stageFile ({ icon->data, icon->size }, applicationFolder, icon->fileName, false) != ExtractionResult::extracted)
         return abandon (writeFailedMessage, FailureKind::writeFailed);
 
+    // A host keeps what it has loaded: Linux lets the file go under it, Windows only lets it be
+    // renamed, and a folder around it perhaps not even that.
+    const auto holders = Platform::programsHolding (presentRoots (roots));
+
     if (! swap.swapIn())
-        return abandon (writeFailedMessage, FailureKind::writeFailed);
+        return holders.isEmpty() ? abandon (writeFailedMessage, FailureKind::writeFailed)
+                                 : abandon (closeFirst (holders).message, FailureKind::fileInUse);
 
     // Without its entry and its record the product could not be removed again: then nothing of
     // this run stays.
@@ -473,6 +504,9 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 
     if (earlier.has_value())
         notes.addArray (removeEarlierVersion (*earlier, record));
+
+    if (! holders.isEmpty())
+        notes.add (stillInUse ("The earlier copy", holders));
 
     // The record lists the shortcuts that are really there: a Desktop that does not exist gets none.
     const auto menuFiles = createShortcuts (places, applicationFile);
@@ -546,6 +580,22 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     progress.start (record->totalBytes());
     Platform::stopRunningApplication (applicationPath.getChildFile (Product::applicationFileName()));
 
+    // Asked before anything goes: where a loaded file cannot be deleted, a host that holds the
+    // plug-in would leave the product half removed.
+    RootList held;
+
+    if (! pluginIsLink)
+        addRoots (held, record->vst3Folder, rootNamesOf (record->plugin));
+
+    auto applicationRoots = rootNamesOf (record->application);
+    applicationRoots.add (Product::uninstallerFileName());
+    addRoots (held, applicationPath, applicationRoots);
+
+    const auto holders = Platform::programsHolding (presentRoots (held));
+
+    if (! holders.isEmpty() && ! Platform::loadedFilesCanBeDeleted())
+        return closeFirst (holders);
+
     const auto pluginLeft = pluginIsLink ? ! vst3Folder.remove (Product::pluginFileName())
                                          : ! removeEntries (record->plugin, vst3Folder, progress).isEmpty();
     const auto applicationLeft = removeEntries (record->application, applicationFolder, progress);
@@ -566,7 +616,10 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     if (! removeMenuFiles (*record, places, true) || ! Platform::removeUninstallEntry())
         return failure ("Error: Could not remove the uninstall entry. (Run as Administrator?)", FailureKind::registrationFailed);
 
-    const auto notes = pluginIsLink ? juce::StringArray() : moveUserFilesOutOfBundles (vst3Folder, rootNamesOf (record->plugin));
+    auto notes = pluginIsLink ? juce::StringArray() : moveUserFilesOutOfBundles (vst3Folder, rootNamesOf (record->plugin));
+
+    if (! holders.isEmpty())
+        notes.add (stillInUse ("The removed copy", holders));
 
     // Kept until now, so that an uninstall that stopped early can be run again.
     removeFile (applicationFolder, InstallRecord::fileName());

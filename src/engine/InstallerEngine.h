@@ -12,7 +12,7 @@ enum class FailureKind
     accessDenied,       // no right to write where the install goes
     writeFailed,        // writing the files failed (a full disk, the target went away)
     registrationFailed, // the uninstaller or its entry could not be put in place
-    fileInUse,          // the uninstall could not delete a file
+    fileInUse,          // a program holds a file that had to go
     newerInstalled      // a newer version is installed; nothing was changed
 };
 

@@ -57,6 +57,18 @@ namespace
 juce::String partialName (const juce::String& rootName)    { return rootName + ".partial"; }
 juce::String replacedName (const juce::String& rootName)   { return rootName + ".replaced"; }
 
+juce::String leftoverName (const juce::String& rootName, int number)
+{
+    return replacedName (rootName) + "-" + juce::String (number);
+}
+
+bool isLeftoverName (const juce::String& rootName, const juce::String& name)
+{
+    const auto prefix = replacedName (rootName) + "-";
+    const auto number = name.substring (prefix.length());
+    return name.startsWithIgnoreCase (prefix) && number.isNotEmpty() && number.containsOnly ("0123456789");
+}
+
 juce::String PayloadContents::pathOf (const CentralDirectoryEntry& entry)
 {
     return entry.isFolder() ? entry.name.dropLastCharacters (1) : entry.name;
@@ -120,6 +132,10 @@ std::optional<PayloadContents> PayloadContents::read (const Payload& archive)
         if (roots.count (EntryNames::caseFolded (partialName (root.name))) != 0
              || roots.count (EntryNames::caseFolded (replacedName (root.name))) != 0)
             return std::nullopt;
+
+        for (const auto& other : roots)
+            if (isLeftoverName (key, other.first))
+                return std::nullopt;
 
         contents.rootList.push_back (std::move (root));
     }

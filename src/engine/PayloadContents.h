@@ -50,6 +50,12 @@ private:
 juce::String partialName (const juce::String& rootName);
 juce::String replacedName (const juce::String& rootName);
 
+/** Where an older root goes that a program still holds after the install: out of the way of
+    the next, until it is free. `number` makes the name unique.
+*/
+juce::String leftoverName (const juce::String& rootName, int number);
+bool isLeftoverName (const juce::String& rootName, const juce::String& name);
+
 /** The archives of one product, each read once: what every procedure of a run works from. */
 struct ProductPayloads
 {

@@ -102,7 +102,7 @@ bool RootSwap::swapIn()
     {
         const auto replaced = replacedName (root.name);
 
-        if (! root.folder.remove (replaced))
+        if (! clearReplaced (root.folder, root.name))
             break;
 
         const auto hadOld = root.folder.kindOf (root.name) != EntryKind::nothing;
@@ -151,8 +151,7 @@ void RootSwap::commit()
     committed = true;
 
     for (const auto& root : roots)
-        if (! root.folder.remove (replacedName (root.name)))
-            Platform::removeLater (root.folder.path().getChildFile (replacedName (root.name)));
+        clearReplaced (root.folder, root.name);
 }
 
 juce::StringArray RootSwap::othersFilesLeftOut() const
@@ -178,9 +177,35 @@ bool RootSwap::recover (const Platform::Folder& folder, const juce::StringArray&
 
         if (returns)
             recovered = folder.remove (name) && folder.move (replaced, folder, name) && recovered;
-        else if (! folder.remove (replaced))
-            Platform::removeLater (folder.path().getChildFile (replaced));
+        else
+            clearReplaced (folder, name);
     }
 
+    // Their deletion is already asked for; one still held stays out of the way until then.
+    for (const auto& present : folder.names())
+        for (const auto& name : names)
+            if (isLeftoverName (name, present))
+                folder.remove (present);
+
     return recovered;
+}
+
+bool RootSwap::clearReplaced (const Platform::Folder& folder, const juce::String& name)
+{
+    const auto replaced = replacedName (name);
+
+    if (folder.remove (replaced))
+        return true;
+
+    // Windows deletes a loaded file only once the program lets it go, but renames it.
+    auto number = 1;
+
+    while (folder.kindOf (leftoverName (name, number)) != EntryKind::nothing)
+        ++number;
+
+    if (! folder.move (replaced, folder, leftoverName (name, number)))
+        return false;
+
+    Platform::removeLater (folder.path().getChildFile (leftoverName (name, number)));
+    return true;
 }

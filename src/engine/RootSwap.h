@@ -52,11 +52,18 @@ public:
     /** Puts right what an interrupted run left beside the roots `names` in `folder`: partial
         roots go; an old root put aside comes back when its root is missing or when the run did
         not commit (`undoSwaps`), and goes otherwise. One put aside that is not this user's never
-        comes back: it goes.
+        comes back: it goes. Old roots that a program held when an earlier run ended go now if
+        they can.
     */
     static bool recover (const Platform::Folder& folder, const juce::StringArray& names, bool undoSwaps);
 
 private:
+    /** Frees the name where the old root `name` waits: what is there goes, or, while a program
+        holds it, moves to a leftover name of its own and goes once it is free. False if the
+        name stays taken.
+    */
+    static bool clearReplaced (const Platform::Folder& folder, const juce::String& name);
+
     struct Root
     {
         Platform::Folder folder;

@@ -92,6 +92,17 @@ namespace Platform
     */
     void stopRunningApplication (const juce::File& applicationFile);
 
+    /** The programs, other than this one, that have one of `paths` (a file, or any file in a
+        folder) loaded: as their program or as a library, such as a host with the plug-in. Each
+        is named once, by its file name without ".exe"; on Linux only this user's processes count.
+    */
+    juce::StringArray programsHolding (const juce::Array<juce::File>& paths);
+
+    /** Whether a file that a program has loaded can be deleted and replaced (Linux: the program
+        keeps its copy), or only renamed (Windows).
+    */
+    bool loadedFilesCanBeDeleted();
+
     /** Starts the installed application as a process of its own; false if it did not start. */
     bool launchApplication (const juce::File& applicationFile);
 

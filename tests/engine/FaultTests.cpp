@@ -56,14 +56,17 @@ TEST_F (EngineFixture, InstallWhileTheApplicationRunsNeverReportsAHalfReplacedAp
     applicationFile().loadFileAsData (afterwards);
     busy.reset();
 
+    // Either way the program is named: the user can close it.
     if (TestEnvironment::replacesRunningPrograms())
     {
         EXPECT_TRUE (outcome.succeeded) << outcome.message;
         EXPECT_EQ (afterwards, expectedContent (InstallerPayloads::embedded().standalone));
+        EXPECT_TRUE (outcome.notes.contains ("The earlier copy stays in use by Orvane Pluvex until it is closed.")) << outcome.notes.joinIntoString ("\n");
     }
     else
     {
-        EXPECT_EQ (outcome.message, "Failed to write files. (Run as Administrator?)");
+        EXPECT_EQ (outcome.message, "Close Orvane Pluvex and try again.");
+        EXPECT_EQ (outcome.failureKind, FailureKind::fileInUse);
         EXPECT_EQ (afterwards, runningProgram) << "the running application's file is left whole";
     }
 

@@ -8,6 +8,14 @@ namespace
         return root.getSiblingFile (root.getFileName() + suffix);
     }
 
+    juce::MemoryBlock applicationWithHelper (const juce::String& helperName, const char* version)
+    {
+        ZipWriter zip;
+        zip.add ({ Product::applicationFileName(), ZipWriter::block (juce::String ("application ") + version), 0100755 })
+           .file (helperName, juce::String ("helper ") + version);
+        return zip.build();
+    }
+
     /** The names in `folder` that are staging copies of ours. */
     juce::StringArray stagingLeftIn (const juce::File& folder)
     {
@@ -88,31 +96,64 @@ TEST_F (EngineFixture, AnUnwritableVst3FolderIsDeniedBeforeAnythingIsWritten)
     EXPECT_EQ (Platform::recordedVst3Folder(), juce::File());
 }
 
-TEST_F (EngineFixture, AFailureOnALaterRootPutsEveryRootBack)
+/** An application with a helper file beside it, installed once; then a copy of ours that
+    cannot be deleted (a program holds it) sits where the old helper goes aside next time.
+*/
+class HeldOldCopy : public EngineFixture
 {
-    // An application with files beside it, installed once; the next install cannot move its
-    // second root aside (a copy of ours that cannot be deleted sits where the old one would go).
-    ZipWriter application;
-    application.add ({ Product::applicationFileName(), ZipWriter::block ("application 1"), 0100755 })
-               .file ("zz-helper.bin", "helper 1");
-    const auto first = application.build();
-    const auto embedded = InstallerPayloads::embedded();
-    ASSERT_TRUE (InstallerEngine::install (places, { embedded.plugin, { first.getData(), first.getSize() }, embedded.uninstaller }).succeeded);
-    const auto before = snapshotOf (places.standaloneFolder);
+protected:
+    ProcedureOutcome installAgain (const juce::String& helperName, const char* version)
+    {
+        const auto payload = applicationWithHelper (helperName, version);
+        return InstallerEngine::install (places, { InstallerPayloads::embedded().plugin, { payload.getData(), payload.getSize() },
+                                                   InstallerPayloads::embedded().uninstaller });
+    }
 
-    const auto blocked = stagingFile (places.standaloneFolder.getChildFile ("zz-helper.bin"), ".replaced").getChildFile ("held");
-    ASSERT_TRUE (blocked.getChildFile ("file").create());
-    const auto holder = TestEnvironment::preventDeletion (blocked.getChildFile ("file"));
+    void installWithHeldCopy (const juce::String& helperName)
+    {
+        ASSERT_TRUE (installAgain (helperName, "1").succeeded);
+        const auto held = stagingFile (places.standaloneFolder.getChildFile (helperName), ".replaced").getChildFile ("held");
+        ASSERT_TRUE (held.getChildFile ("file").create());
+        holder = TestEnvironment::preventDeletion (held.getChildFile ("file"));
+    }
 
-    ZipWriter next;
-    next.add ({ Product::applicationFileName(), ZipWriter::block ("application 2"), 0100755 })
-        .file ("zz-helper.bin", "helper 2");
-    const auto second = next.build();
-    const auto outcome = InstallerEngine::install (places, { embedded.plugin, { second.getData(), second.getSize() }, embedded.uninstaller });
+    juce::String helperText (const juce::String& helperName) const
+    {
+        return places.standaloneFolder.getChildFile (helperName).loadFileAsString();
+    }
+
+    std::shared_ptr<void> holder;
+};
+
+TEST_F (HeldOldCopy, GoesOutOfTheWayAndTheNextRunRemovesItOnceItIsFree)
+{
+    installWithHeldCopy ("zz-helper.bin");
+
+    const auto outcome = installAgain ("zz-helper.bin", "2");
+
+    EXPECT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_EQ (applicationFile().loadFileAsString(), "application 2");
+    EXPECT_EQ (helperText ("zz-helper.bin"), "helper 2");
+
+    holder.reset();
+    ASSERT_TRUE (installAgain ("zz-helper.bin", "2").succeeded);
+
+    for (const auto& file : places.standaloneFolder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        EXPECT_FALSE (file.getFileName().startsWith ("zz-helper.bin.")) << file.getFileName();
+}
+
+TEST_F (HeldOldCopy, WithNoNameLeftForItAFailureOnALaterRootPutsEveryRootBack)
+{
+    // 245 characters: room for ".replaced" within the 255 that a name may have, none for
+    // ".replaced-1". The swap fails once the roots before it have moved.
+    const auto helperName = "zz-" + juce::String::repeatedString ("h", 238) + ".bin";
+    installWithHeldCopy (helperName);
+
+    const auto outcome = installAgain (helperName, "2");
 
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (applicationFile().loadFileAsString(), "application 1") << "not a mix of the two versions";
-    EXPECT_EQ (places.standaloneFolder.getChildFile ("zz-helper.bin").loadFileAsString(), "helper 1");
+    EXPECT_EQ (helperText (helperName), "helper 1");
     EXPECT_EQ (recordOnDisk().record.application.size(), 2u + (size_t) launcherIconCount());
 }
 

@@ -9,6 +9,12 @@
         {"set": [gain, drive], "gain": text, "drive": text, "rms": ..., "peak": ...}
 
     Exits with 0 once the scan is done; what was found is for the caller to judge.
+
+        plugin_host --hold [<file>]
+
+    keeps the plug-in loaded once it has measured it, as a host that the user leaves open does,
+    and says so ({"holding": true}); once <file> exists (without one: until it is killed) it
+    measures the plug-in once more with the code it loaded first and ends.
 */
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -101,7 +107,20 @@ namespace
         }
     }
 
-    void load (juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+    /** Holds the instance, and with it the plug-in's binary, until `release` exists. */
+    void hold (juce::AudioPluginInstance& instance, const juce::File& release)
+    {
+        printJson (makeObject ({ { "holding", true } }));
+
+        while (release == juce::File() || ! release.exists())
+            juce::Thread::sleep (50);
+
+        const auto level = process (instance);
+        printJson (makeObject ({ { "released", true }, { "rms", level.rms }, { "peak", level.peak } }));
+    }
+
+    void load (juce::VST3PluginFormat& format, const juce::PluginDescription& description,
+               bool holding, const juce::File& release)
     {
         juce::String error;
         auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
@@ -123,13 +142,19 @@ namespace
         instance->setPlayConfigDetails (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels(), sampleRate, blockSize);
         instance->prepareToPlay (sampleRate, blockSize);
         measure (*instance);
+
+        if (holding)
+            hold (*instance, release);
+
         instance->releaseResources();
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto holding = argc > 1 && juce::String (argv[1]) == "--hold";
+    const auto release = holding && argc > 2 ? juce::File (juce::String::fromUTF8 (argv[2])) : juce::File();
     juce::VST3PluginFormat format;
 
     for (const auto& file : format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false))
@@ -145,7 +170,7 @@ int main()
                                      { "category", description->category } }));
 
             if (description->name == "Orvane Pluvex")
-                load (format, *description);
+                load (format, *description, holding, release);
         }
     }
 

@@ -5,8 +5,10 @@
 
         text_probe <folder> <kind> <text> [<kind> <text>...]
 
-    kind is "title", "button", "toggle" or "status". Writes <folder>/0.pgm, 1.pgm, ... in that order, as
-    binary grey-scale PGM holding each pixel's lowest channel: how white it is.
+    kind is "title", "button", "toggle", "status" or "failure" (the status line in red). Writes
+    <folder>/0.pgm, 1.pgm, ... in that order, as binary grey-scale PGM holding how much of the
+    text's colour each pixel has: its lowest channel for white texts, red over the other
+    channels for a failure.
 */
 
 #include <panel/InstallerComponent.h>
@@ -35,7 +37,7 @@ namespace
         return image;
     }
 
-    bool writeWhiteness (const juce::Image& image, const juce::File& file)
+    bool writeInk (const juce::Image& image, bool red, const juce::File& file)
     {
         juce::MemoryOutputStream pgm;
         pgm << "P5\n" << image.getWidth() << " " << image.getHeight() << "\n255\n";
@@ -45,7 +47,8 @@ namespace
             for (int x = 0; x < image.getWidth(); ++x)
             {
                 const auto pixel = image.getPixelAt (x, y);
-                pgm.writeByte ((char) juce::jmin (pixel.getRed(), pixel.getGreen(), pixel.getBlue()));
+                const auto others = red ? juce::jmax (pixel.getGreen(), pixel.getBlue()) : juce::jmin (pixel.getGreen(), pixel.getBlue());
+                pgm.writeByte ((char) (red ? pixel.getRed() - others : juce::jmin (pixel.getRed(), others)));
             }
         }
 
@@ -88,9 +91,13 @@ int main (int argc, char** argv)
             toggle.setToggleState (true, juce::dontSendNotification);
             image = drawControl (toggle, 250, 30);
         }
-        else if (kind == "status")
+        else if (kind == "status" || kind == "failure")
         {
             juce::Label status ({}, text);
+
+            if (kind == "failure")
+                status.setColour (juce::Label::textColourId, juce::Colours::red);
+
             status.setFont (makeLegacyFont (15.0f, juce::Font::italic));
             status.setJustificationType (juce::Justification::centred);
             image = drawControl (status, 560, 40);
@@ -101,7 +108,7 @@ int main (int argc, char** argv)
             return 2;
         }
 
-        if (! writeWhiteness (image, folder.getChildFile (juce::String (i / 2 - 1) + ".pgm")))
+        if (! writeInk (image, kind == "failure", folder.getChildFile (juce::String (i / 2 - 1) + ".pgm")))
             return 1;
     }
 

@@ -23,7 +23,7 @@ BUTTON_AREA = (PANEL + 200, PANEL + 230, 200, 40)
 TOGGLE_AREA = (PANEL + 175, PANEL + 190, 250, 30)
 STATUS_AREA = (PANEL + 20, PANEL + 150, 560, 40)
 CLOSE_BUTTON = (PANEL + 575, PANEL + 25)
-WHITE = 180  # a pixel whose every channel is above this is ink of a white text
+WHITE = 180  # a pixel with more than this of a text's colour (every channel for white) is its ink
 
 
 def read_pgm(path):
@@ -77,24 +77,26 @@ class ScreenTexts:
         self.assertEqual(result.returncode, 0, result.stderr)
         return [read_pgm(os.path.join(folder, f"{i}.pgm")) for i in range(len(texts))]
 
-    def text_match(self, window, area, probe):
-        """How well the white ink in the window's `area` covers the probe's: 1 is the same shape."""
+    def text_match(self, window, area, probe, kind=None):
+        """How well the ink in the window's `area` covers the probe's: 1 is the same shape. Ink is
+        white, or red for a "failure"."""
         wx, wy, _, _ = support.window_geometry(self.display.display, window)
         shot = support.Screenshot(self.display.display)
         x0, y0, width, height = area
-        probe_width, _, whiteness = probe
+        probe_width, _, ink = probe
+        amount = (lambda p: p[0] - max(p[1], p[2])) if kind == "failure" else min
         on_screen = {(x, y) for x in range(width) for y in range(height)
-                     if min(shot.pixel(wx + x0 + x, wy + y0 + y)) > WHITE}
-        drawn = {(x, y) for x in range(width) for y in range(height) if whiteness[y * probe_width + x] > WHITE}
+                     if amount(shot.pixel(wx + x0 + x, wy + y0 + y)) > WHITE}
+        drawn = {(x, y) for x in range(width) for y in range(height) if ink[y * probe_width + x] > WHITE}
         return len(on_screen & drawn) / max(1, len(on_screen | drawn))
 
     def assert_shows(self, window, shown):
         """`shown`: (area, kind, the text expected there, another text that it must not be)."""
         probes = self.probe_texts(*[pair for _, kind, text, other in shown for pair in ((kind, text), (kind, other))])
 
-        for index, (area, _, text, other) in enumerate(shown):
-            expected = self.text_match(window, area, probes[2 * index])
-            default = self.text_match(window, area, probes[2 * index + 1])
+        for index, (area, kind, text, other) in enumerate(shown):
+            expected = self.text_match(window, area, probes[2 * index], kind)
+            default = self.text_match(window, area, probes[2 * index + 1], kind)
             self.assertGreater(expected, 0.85, f"\"{text}\" on the screen")
             self.assertLess(default, expected - 0.3, f"not \"{other}\"")
 

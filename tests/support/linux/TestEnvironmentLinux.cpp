@@ -1,6 +1,7 @@
 #include "../TestEnvironment.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -53,10 +54,14 @@ void prepare()
 
 std::shared_ptr<void> preventDeletion (const juce::File& file)
 {
-    const auto folder = file.getParentDirectory();
-    const auto path = folder.getFullPathName();
-    chmod (path.toRawUTF8(), 0555);
-    return std::shared_ptr<void> (nullptr, [path] (void*) { chmod (path.toRawUTF8(), 0755); });
+    // Through the folder's descriptor, which follows it when it is renamed meanwhile.
+    const auto folder = open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (folder < 0)
+        return {};
+
+    fchmod (folder, 0555);
+    return std::shared_ptr<void> (nullptr, [folder] (void*) { fchmod (folder, 0755); close (folder); });
 }
 
 std::shared_ptr<void> preventWriting (const juce::File& folder)
