@@ -15,7 +15,7 @@ import launchers
 import support
 from test_end_to_end import ACTION_BUTTON, LinuxPlaces, WindowsPlaces
 from test_second_product import STATUS_AREA, ScreenTexts, item
-from test_silent import FILE_IN_USE, PROGRESS_LINE, SUCCESS
+from test_silent import FILE_IN_USE, SUCCESS, run_silent
 
 PLUGIN = "Orvane Pluvex.vst3"
 USERS_FILE = "My settings.txt"
@@ -41,16 +41,9 @@ class PluginInUse(ScreenTexts, unittest.TestCase):
     def silent(self, program, *args):
         """Runs a program with --silent: its exit code and its outcome, the first line of its log
         that is no progress line; the lines after the outcome are kept in self.notes."""
-        log = os.path.join(self.scratch, "setup.log")
-        if os.path.exists(log):
-            os.remove(log)
-        command = (["wine"] if self.windows else []) + [program, "--silent", "--log=" + self.native("setup.log")] + list(args)
-        result = subprocess.run(command, env=self.launcher.environment, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
-        with open(log, encoding="utf-8") as f:
-            lines = [line for line in f.read().splitlines() if not PROGRESS_LINE.match(line)]
-        self.notes = lines[1:]
-        return result.returncode, lines[0] if lines else ""
+        code, outcome, self.notes = run_silent(self.launcher, program, os.path.join(self.scratch, "setup.log"),
+                                               self.native("setup.log"), *args)
+        return code, outcome
 
     def hold_plugin(self):
         """Starts the host with the installed plug-in loaded. Returns what lets it go, which checks

@@ -25,6 +25,20 @@ SUCCESS, BAD_COMMAND_LINE, DAMAGED, ACCESS_DENIED, FILE_IN_USE, ALREADY_RUNNING 
 PROGRESS_LINE = re.compile("^(Installing|Uninstalling)\u2026 (\\d+) %$")
 
 
+def run_silent(launcher, program, log, log_native, *args):
+    """Runs a program with --silent and --log (`log` as this system sees it, `log_native` as the
+    program does): its exit code, its outcome (the first line of the log that is no progress
+    line) and the lines after the outcome."""
+    if os.path.exists(log):
+        os.remove(log)
+    command = (["wine"] if launchers.is_windows_build() else []) + [program, "--silent", "--log=" + log_native] + list(args)
+    result = subprocess.run(command, env=launcher.environment, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
+    with open(log, encoding="utf-8") as f:
+        lines = [line for line in f.read().splitlines() if not PROGRESS_LINE.match(line)]
+    return result.returncode, lines[0] if lines else "", lines[1:]
+
+
 class WindowWatch:
     """Looks at the display every 20 ms and keeps every viewable window bigger than 1 x 1
     (Wine's helper windows are 1 x 1) that it sees and that was not there when it began (a

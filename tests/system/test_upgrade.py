@@ -16,7 +16,7 @@ import launchers
 import support
 from test_end_to_end import ACTION_BUTTON, LinuxPlaces, WindowsPlaces
 from test_second_product import STATUS_AREA, ScreenTexts, item, tree
-from test_silent import PROGRESS_LINE
+from test_silent import run_silent
 
 SUCCESS, DAMAGED, NEWER_INSTALLED = 0, 3, 9
 PLUGIN = "Orvane Pluvex.vst3"
@@ -49,18 +49,8 @@ class Upgrade(ScreenTexts, unittest.TestCase):
     def silent(self, program, *args):
         """Runs a program with --silent; its exit code and its outcome: the first line of its log
         that is no progress line. The lines after the outcome are kept in self.notes."""
-        log = os.path.join(self.logs, "setup.log")
-        if os.path.exists(log):
-            os.remove(log)
-        command = [program, "--silent", "--log=" + self.log_native] + list(args)
-        if self.windows:
-            command = ["wine"] + command
-        result = subprocess.run(command, env=self.launcher.environment, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
-        with open(log, encoding="utf-8") as f:
-            lines = [line for line in f.read().splitlines() if not PROGRESS_LINE.match(line)]
-        self.notes = lines[1:]
-        return result.returncode, lines[0] if lines else ""
+        code, outcome, self.notes = run_silent(self.launcher, program, os.path.join(self.logs, "setup.log"), self.log_native, *args)
+        return code, outcome
 
     def open_window(self, program, ready_line):
         """Starts the program's window and checks the status line it opens with."""

@@ -1,8 +1,6 @@
 #include "../Platform.h"
 
-#include "WindowsHeaders.h"
-
-#include <tlhelp32.h>
+#include "OtherProcesses.h"
 
 namespace Platform
 {
@@ -145,21 +143,13 @@ namespace
     std::vector<DWORD> processesRunning (const juce::File& applicationFile)
     {
         std::vector<DWORD> found;
-        const auto snapshot = CreateToolhelp32Snapshot (TH32CS_SNAPPROCESS, 0);
 
-        if (snapshot == INVALID_HANDLE_VALUE)
-            return found;
-
-        PROCESSENTRY32W entry {};
-        entry.dwSize = sizeof (entry);
-
-        for (auto more = Process32FirstW (snapshot, &entry); more; more = Process32NextW (snapshot, &entry))
+        for (const auto& entry : otherProcesses())
         {
-            if (entry.th32ProcessID == GetCurrentProcessId()
-                 || juce::String (entry.szExeFile).compareIgnoreCase (applicationFile.getFileName()) != 0)
+            if (entry.programFileName.compareIgnoreCase (applicationFile.getFileName()) != 0)
                 continue;
 
-            if (const auto process = OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID))
+            if (const auto process = OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.id))
             {
                 wchar_t image[32768] = {};
                 DWORD length = 32767;
@@ -167,13 +157,12 @@ namespace
                 if (QueryFullProcessImageNameW (process, 0, image, &length)
                      && (juce::File (juce::String (image, (size_t) length)) == applicationFile
                           || isSameFile (juce::File (juce::String (image, (size_t) length)), applicationFile)))
-                    found.push_back (entry.th32ProcessID);
+                    found.push_back (entry.id);
 
                 CloseHandle (process);
             }
         }
 
-        CloseHandle (snapshot);
         return found;
     }
 

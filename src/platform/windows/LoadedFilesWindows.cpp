@@ -1,8 +1,6 @@
 #include "../Platform.h"
 
-#include "WindowsHeaders.h"
-
-#include <tlhelp32.h>
+#include "OtherProcesses.h"
 
 namespace Platform
 {
@@ -43,25 +41,16 @@ namespace
 juce::StringArray programsHolding (const juce::Array<juce::File>& paths)
 {
     juce::StringArray programs;
-    const auto processes = CreateToolhelp32Snapshot (TH32CS_SNAPPROCESS, 0);
 
-    if (processes == INVALID_HANDLE_VALUE)
-        return programs;
-
-    PROCESSENTRY32W process {};
-    process.dwSize = sizeof (process);
-
-    for (auto more = Process32FirstW (processes, &process); more; more = Process32NextW (processes, &process))
+    for (const auto& process : otherProcesses())
     {
-        if (process.th32ProcessID == 0 || process.th32ProcessID == GetCurrentProcessId()
-             || ! holdsAny (process.th32ProcessID, paths))
+        if (! holdsAny (process.id, paths))
             continue;
 
-        const juce::String program (process.szExeFile);
+        const auto& program = process.programFileName;
         programs.addIfNotAlreadyThere (program.endsWithIgnoreCase (".exe") ? program.dropLastCharacters (4) : program);
     }
 
-    CloseHandle (processes);
     return programs;
 }
 
