@@ -9,7 +9,10 @@ foreach (language C CXX)
 endforeach()
 
 # Each function and object in a section of its own, so that the link leaves out what nothing
-# calls: most of a JUCE module's code is never reached by one small window. A quarter less
-# code in the installer, and in the uninstaller that it carries.
-add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
-add_link_options(-Wl,--gc-sections)
+# calls: most of a JUCE module's code is never reached by one small window (on Linux a third
+# less code in the installer and in the uninstaller that it carries). Not for Windows: there
+# the unwind table of every function keeps it in, and the sections only add padding.
+if (NOT WIN32)
+    add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
+    add_link_options(-Wl,--gc-sections)
+endif()
