@@ -23,6 +23,14 @@ if (WIN32)
     add_link_options(-Wl,--no-insert-timestamp)
 endif()
 
-# What scripts/check-reproducible compares between two builds.
-file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/reproducible-outputs.txt"
-    CONTENT "installer=$<TARGET_FILE:OrvanePluvexInstaller>\npayloads=${CMAKE_BINARY_DIR}/installers/OrvanePluvexInstaller/payloads\n")
+# What scripts/check-reproducible compares between two builds, and the payload files that it
+# gives the second one: the demo product stands in for a vendor's build, which is not ours to
+# check, so the second build compiles only the installer.
+function(reproducible_outputs installerTarget pluginInput standaloneInput)
+    file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/reproducible-outputs.txt"
+        CONTENT "installer=$<TARGET_FILE:${installerTarget}>
+payloads=${CMAKE_BINARY_DIR}/installers/${installerTarget}/payloads
+plugin-input=${pluginInput}
+standalone-input=${standaloneInput}
+")
+endfunction()
