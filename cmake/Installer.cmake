@@ -108,6 +108,7 @@ function(add_orvane_program target identity pictures folder isUninstaller)
         set_source_files_properties("${folder}/${target}.rc" PROPERTIES OBJECT_DEPENDS "${RC_MANIFEST};${RC_ICON}")
 
         orvane_search_system_dlls_only(${target})
+        target_link_options(${target} PRIVATE ${ORVANE_COLLECTING_LINK_OPTIONS})
     endif()
 
     sign_after_build(${target})

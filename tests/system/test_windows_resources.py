@@ -39,6 +39,21 @@ class WindowsExecutable(unittest.TestCase):
                           self.pe.OPTIONAL_HEADER.MinorSubsystemVersion), (6, 0))
         self.assertFalse(hasattr(self.pe, "DIRECTORY_ENTRY_EXPORT"))
 
+    def test_the_unwind_table_is_one_that_windows_can_search(self):
+        # The link leaves out unused functions and empties their entries: the table must stay
+        # sorted, with the empty ones ahead of the rest and every other one inside the code.
+        text = next(s for s in self.pe.sections if s.Name.rstrip(b"\0") == b".text")
+        code = range(text.VirtualAddress, text.VirtualAddress + text.Misc_VirtualSize + 1)
+        entries = [(e.struct.BeginAddress, e.struct.EndAddress) for e in self.pe.DIRECTORY_ENTRY_EXCEPTION]
+        empty = entries.count((0, 0))
+        functions = entries[empty:]
+
+        self.assertEqual(entries[:empty], [(0, 0)] * empty)
+        self.assertGreater(len(functions), 1000)
+        for (begin, end), (next_begin, _) in zip(functions, functions[1:] + [(code.stop, 0)]):
+            self.assertTrue(begin in code and end in code and begin < end <= next_begin,
+                            f"entry {begin:#x}..{end:#x}, next at {next_begin:#x}")
+
     def test_every_resource_is_english_us(self):
         for kind, entries in self.resources.items():
             for entry, language, _ in entries:
