@@ -71,7 +71,8 @@ endfunction()
 
 # orvane_product_identity (<prefix> <product name> <company name> <version>)
 # Sets, in the caller's scope, <prefix>_NAME, _COMPANY, _VERSION and the names made from them:
-# _INSTALLER_TITLE, _UNINSTALLER_TITLE, _PLUGIN_FILE_NAME, _APPLICATION_FILE_NAME,
+# _INSTALLER_TITLE, _UNINSTALLER_TITLE, _PLUGIN_FILE_NAME (the VST3), _CLAP_FILE_NAME,
+# _AAX_FILE_NAME, _LV2_FILE_NAME, _APPLICATION_FILE_NAME,
 # _UNINSTALLER_FILE_NAME, _UNINSTALL_KEY, _FILE_NAME_STEM, _VALUE_PREFIX, _INSTALLER_FILE_NAME,
 # _PACKAGE_IDENTIFIER and _VERSION_NUMBERS ("1,0,0,0").
 function(orvane_product_identity prefix name company version)
@@ -119,6 +120,9 @@ function(orvane_product_identity prefix name company version)
     set(${prefix}_INSTALLER_TITLE "${name} Installer" PARENT_SCOPE)
     set(${prefix}_UNINSTALLER_TITLE "${name} Uninstaller" PARENT_SCOPE)
     set(${prefix}_PLUGIN_FILE_NAME "${name}.vst3" PARENT_SCOPE)
+    set(${prefix}_CLAP_FILE_NAME "${name}.clap" PARENT_SCOPE)
+    set(${prefix}_AAX_FILE_NAME "${name}.aaxplugin" PARENT_SCOPE)
+    set(${prefix}_LV2_FILE_NAME "${name}.lv2" PARENT_SCOPE)
     set(${prefix}_APPLICATION_FILE_NAME "${name}${executableSuffix}" PARENT_SCOPE)
     set(${prefix}_UNINSTALLER_FILE_NAME "Uninstall ${name}${executableSuffix}" PARENT_SCOPE)
     set(${prefix}_UNINSTALL_KEY "${key}" PARENT_SCOPE)
@@ -143,6 +147,7 @@ function(orvane_write_product_data file prefix isUninstaller)
 
     foreach (field IN ITEMS name:NAME company:COMPANY version:VERSION installerTitle:INSTALLER_TITLE
                             uninstallerTitle:UNINSTALLER_TITLE pluginFileName:PLUGIN_FILE_NAME
+                            clapFileName:CLAP_FILE_NAME aaxFileName:AAX_FILE_NAME lv2FileName:LV2_FILE_NAME
                             applicationFileName:APPLICATION_FILE_NAME uninstallerFileName:UNINSTALLER_FILE_NAME
                             uninstallKeyName:UNINSTALL_KEY
                             fileNameStem:FILE_NAME_STEM privateValuePrefix:VALUE_PREFIX)

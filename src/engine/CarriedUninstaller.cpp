@@ -1,7 +1,5 @@
 #include "CarriedUninstaller.h"
 
-#include <InstallerResources.h>
-
 namespace
 {
     constexpr juce::uint16 storedMethod = 0;
@@ -42,14 +40,4 @@ juce::int64 CarriedUninstaller::programSize() const noexcept
         total += part.uncompressedSize;
 
     return total;
-}
-
-//==============================================================================
-Payload InstallerPayloads::background()
-{
-    if (InstallerResources::installer_bg_png != nullptr)
-        return { InstallerResources::installer_bg_png, (size_t) InstallerResources::installer_bg_pngSize };
-
-    const auto carried = CarriedUninstaller::read (embedded().uninstaller);
-    return carried.has_value() ? carried->picture() : Payload {};
 }

@@ -73,7 +73,10 @@ std::optional<InstallRecord> fromEarlierUninstaller (const juce::File& uninstall
     if (! plugin.has_value() || ! application.has_value())
         return std::nullopt;
 
-    return InstallRecord { version, vst3Folder, applicationFolder, plugin->entries(), application->entries(), uninstaller.getSize(), {} };
+    return InstallRecord { version, applicationFolder,
+                           { { PayloadKind::vst3, vst3Folder, plugin->entries() },
+                             { PayloadKind::standalone, applicationFolder, application->entries() } },
+                           uninstaller.getSize(), {} };
 }
 
 //==============================================================================
@@ -81,9 +84,19 @@ bool Bounds::admits (const InstallRecord& record) const
 {
     using Platform::Folder;
 
-    if (! Folder::areSame (record.applicationFolder, applicationFolder)
-         || std::none_of (vst3Folders.begin(), vst3Folders.end(), [&record] (const juce::File& f) { return Folder::areSame (record.vst3Folder, f); }))
+    if (! Folder::areSame (record.applicationFolder, applicationFolder))
         return false;
+
+    for (const auto& format : record.formats)
+    {
+        const auto isPinned = [&format] (const PluginFolder& pinned)
+        {
+            return pinned.kind == format.kind && Folder::areSame (format.folder, pinned.folder);
+        };
+
+        if (format.kind != PayloadKind::standalone && std::none_of (pluginFolders.begin(), pluginFolders.end(), isPinned))
+            return false;
+    }
 
     if (! applicationRoots.isEmpty())
     {
@@ -92,7 +105,7 @@ bool Bounds::admits (const InstallRecord& record) const
         for (const auto& root : applicationRoots)
             folded.add (EntryNames::caseFolded (root));
 
-        for (const auto& entry : record.application)
+        for (const auto& entry : record.entriesOf (PayloadKind::standalone))
             if (! folded.contains (EntryNames::caseFolded (rootOf (entry.path))))
                 return false;
     }
@@ -118,13 +131,17 @@ Bounds boundsFor (const juce::File& applicationFolder, const InstallPlaces& plac
     const auto entryIsThisInstalls = entry.has_value() && entry->vst3Folder != juce::File()
                                   && Platform::Folder::areSame (entry->applicationFolder, applicationFolder);
 
-    juce::Array<juce::File> vst3Folders { places.vst3Folder };
+    std::vector<Bounds::PluginFolder> pluginFolders;
+
+    for (const auto kind : PayloadKinds::all)
+        if (kind != PayloadKind::standalone && places.folderFor (kind) != juce::File())
+            pluginFolders.push_back ({ kind, places.folderFor (kind) });
 
     if (entryIsThisInstalls)
-        vst3Folders.add (entry->vst3Folder);
+        pluginFolders.push_back ({ PayloadKind::vst3, entry->vst3Folder });
 
     return { applicationFolder,
-             vst3Folders,
+             pluginFolders,
              {},
              { places.desktopFolder, places.startMenuFolder, Platform::uninstallEntryFile().getParentDirectory() } };
 }
@@ -156,7 +173,7 @@ Found find (const InstallPlaces& places)
         auto reading = read (Platform::Folder::open (folder), InstallRecord::fileName(), boundsFor (folder, places));
 
         if (reading.status == InstallRecord::Status::read)
-            reading.record.applicationFolder = folder;
+            reading.record.moveApplicationFolder (folder);
 
         if (reading.status != InstallRecord::Status::absent)
             return { std::move (reading), entryVersion };

@@ -10,18 +10,25 @@
     archives that its uninstaller (then a copy of the whole installer) carries.
 
     A record is read only from the application folder it describes and is pinned there: it may
-    name only that folder, the VST3 folder that the uninstall entry of that install names or the
-    one the procedure is given, the product's own roots inside them, and menu files of the names
-    the install gives them, where it makes them or in the user's own folders. Anything else
-    makes it damaged.
+    name only that folder, for each plug-in format the folder that the uninstall entry of that
+    install names or the one the procedure is given, the product's own roots inside them, and
+    menu files of the names the install gives them, where it makes them or in the user's own
+    folders. Anything else makes it damaged.
 */
 namespace EarlierInstall
 {
     /** What a record found in one application folder may name. */
     struct Bounds
     {
+        /** A folder that a record may name for one kind of plug-in. */
+        struct PluginFolder
+        {
+            PayloadKind kind;
+            juce::File folder;
+        };
+
         juce::File applicationFolder;           // where it lies, and the one folder it may name as the application's
-        juce::Array<juce::File> vst3Folders;    // the VST3 folders it may name
+        std::vector<PluginFolder> pluginFolders;    // the folders it may name for each kind of plug-in
         juce::StringArray applicationRoots;     // the roots its application entries may have; empty: any safe name
         juce::Array<juce::File> menuFolders;    // where its menu files may lie, besides folders of the user's own
 

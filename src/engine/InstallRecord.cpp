@@ -8,7 +8,10 @@
 
 namespace
 {
-    constexpr int formatVersion = 1;
+    // A record of the VST3 and the Standalone alone keeps the first format, which installers
+    // made before the other kinds read; any other is written in the second, which they refuse.
+    constexpr int firstFormat = 1;
+    constexpr int formatWithKinds = 2;
     constexpr juce::int64 largestRecord = 64 << 20;
 
     juce::var entriesToVar (const InstalledEntries& entries)
@@ -76,6 +79,27 @@ namespace
         return juce::File (value.toString());
     }
 
+    /** Where the record keeps a kind's folder and its entries. */
+    struct Keys
+    {
+        const char* folder;
+        const char* entries;
+    };
+
+    Keys keysOf (PayloadKind kind)
+    {
+        switch (kind)
+        {
+            case PayloadKind::vst3:         return { "vst3Folder", "plugin" };
+            case PayloadKind::clap:         return { "clapFolder", "clap" };
+            case PayloadKind::aax:          return { "aaxFolder", "aax" };
+            case PayloadKind::lv2:          return { "lv2Folder", "lv2" };
+            case PayloadKind::standalone:   return { "applicationFolder", "application" };
+        }
+
+        return {};
+    }
+
     bool isRecordOrUninstallerName (const juce::String& root)
     {
         const auto folded = EntryNames::caseFolded (root);
@@ -90,17 +114,67 @@ namespace
 }
 
 //==============================================================================
+const InstallRecord::Format* InstallRecord::find (PayloadKind kind) const
+{
+    for (const auto& format : formats)
+        if (format.kind == kind)
+            return &format;
+
+    return nullptr;
+}
+
+InstalledEntries InstallRecord::entriesOf (PayloadKind kind) const
+{
+    const auto* format = find (kind);
+    return format != nullptr ? format->entries : InstalledEntries();
+}
+
+std::vector<PayloadKind> InstallRecord::kinds() const
+{
+    std::vector<PayloadKind> result;
+
+    for (const auto& format : formats)
+        result.push_back (format.kind);
+
+    return result;
+}
+
+void InstallRecord::moveApplicationFolder (const juce::File& folder)
+{
+    applicationFolder = folder;
+
+    for (auto& format : formats)
+        if (format.kind == PayloadKind::standalone)
+            format.folder = folder;
+}
+
+juce::int64 InstallRecord::totalBytes() const
+{
+    auto total = uninstallerSize;
+
+    for (const auto& format : formats)
+        total += totalBytesOf (format.entries);
+
+    return total;
+}
+
 juce::String InstallRecord::toText() const
 {
+    const auto onlyTheFirstKinds = kinds() == std::vector<PayloadKind> { PayloadKind::vst3, PayloadKind::standalone };
+
     auto object = std::make_unique<juce::DynamicObject>();
-    object->setProperty ("format", formatVersion);
+    object->setProperty ("format", onlyTheFirstKinds ? firstFormat : formatWithKinds);
     object->setProperty ("product", Product::name());
     object->setProperty ("version", version);
-    object->setProperty ("vst3Folder", vst3Folder.getFullPathName());
     object->setProperty ("applicationFolder", applicationFolder.getFullPathName());
     object->setProperty ("uninstallerSize", uninstallerSize);
-    object->setProperty ("plugin", entriesToVar (plugin));
-    object->setProperty ("application", entriesToVar (application));
+
+    for (const auto& format : formats)
+    {
+        const auto keys = keysOf (format.kind);
+        object->setProperty (keys.folder, format.folder.getFullPathName());
+        object->setProperty (keys.entries, entriesToVar (format.entries));
+    }
 
     juce::Array<juce::var> menu;
 
@@ -116,28 +190,57 @@ std::optional<InstallRecord> InstallRecord::fromText (const juce::String& text)
 {
     juce::var parsed;
 
-    if (juce::JSON::parse (text, parsed).failed() || ! parsed.isObject() || (int) parsed["format"] != formatVersion)
+    if (juce::JSON::parse (text, parsed).failed() || ! parsed.isObject())
         return std::nullopt;
 
-    const auto vst3 = pathFromVar (parsed["vst3Folder"]);
+    const auto format = (int) parsed["format"];
     const auto application = pathFromVar (parsed["applicationFolder"]);
     const auto uninstaller = parsed["uninstallerSize"];
 
-    if (! vst3.has_value() || ! application.has_value() || ! parsed["version"].isString()
+    if ((format != firstFormat && format != formatWithKinds)
+         || ! application.has_value() || ! parsed["version"].isString()
          || ! ProductVersion::isValid (parsed["version"].toString())
          || ! (uninstaller.isInt() || uninstaller.isInt64()) || (juce::int64) uninstaller < 0)
         return std::nullopt;
 
-    // The plug-in's entries lie in the product's plug-in; the application's never take the names
-    // of the uninstaller or of this record.
-    const auto plugin = entriesFromVar (parsed["plugin"], [] (const juce::String& root) { return root == Product::pluginFileName(); });
-    const auto applicationEntries = entriesFromVar (parsed["application"], [] (const juce::String& root) { return ! isRecordOrUninstallerName (root); });
+    InstallRecord record { parsed["version"].toString(), *application, {}, (juce::int64) uninstaller, {} };
 
-    if (! plugin.has_value() || ! applicationEntries.has_value() || ! parsed["menuFiles"].isArray())
+    for (const auto kind : PayloadKinds::all)
+    {
+        const auto keys = keysOf (kind);
+        const auto* object = parsed.getDynamicObject();
+
+        // The first format always has the VST3 and the Standalone; the second any of the kinds
+        // (the application's folder it always has, with or without a Standalone).
+        const auto hasKind = object->hasProperty (keys.entries)
+                          || (kind != PayloadKind::standalone && object->hasProperty (keys.folder));
+
+        if (format == formatWithKinds && ! hasKind)
+            continue;
+
+        if (format == firstFormat && kind != PayloadKind::vst3 && kind != PayloadKind::standalone)
+            continue;
+
+        const auto folder = kind == PayloadKind::standalone ? application : pathFromVar (parsed[keys.folder]);
+
+        // A plug-in's entries lie in the product's plug-in of that kind; the application's never
+        // take the names of the uninstaller or of this record.
+        const auto rootName = Product::rootNameOf (kind);
+        const auto entries = entriesFromVar (parsed[keys.entries], [kind, &rootName] (const juce::String& root)
+        {
+            return kind == PayloadKind::standalone ? ! isRecordOrUninstallerName (root) : root == rootName;
+        });
+
+        if (! folder.has_value() || ! entries.has_value())
+            return std::nullopt;
+
+        record.formats.push_back ({ kind, *folder, *entries });
+    }
+
+    if (record.formats.empty() || ! parsed["menuFiles"].isArray())
         return std::nullopt;
 
     // Only files of the names that the install gives its shortcuts and its entry.
-    juce::Array<juce::File> menuFiles;
     const juce::StringArray menuNames { Platform::shortcutFileName(), Platform::uninstallEntryFile().getFileName() };
 
     for (const auto& item : *parsed["menuFiles"].getArray())
@@ -147,11 +250,10 @@ std::optional<InstallRecord> InstallRecord::fromText (const juce::String& text)
         if (! file.has_value() || ! menuNames.contains (file->getFileName()) || file->getFileName().isEmpty())
             return std::nullopt;
 
-        menuFiles.add (*file);
+        record.menuFiles.add (*file);
     }
 
-    return InstallRecord { parsed["version"].toString(), *vst3, *application, *plugin, *applicationEntries,
-                           (juce::int64) uninstaller, menuFiles };
+    return record;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "InstalledEntries.h"
 #include "../platform/Folder.h"
+#include "../product/PayloadKind.h"
 
 #include <optional>
 
@@ -13,10 +14,17 @@ struct RecordReading;
 */
 struct InstallRecord
 {
+    /** What one kind's payload put in its folder. */
+    struct Format
+    {
+        PayloadKind kind;
+        juce::File folder;          // the Standalone's is the application's folder
+        InstalledEntries entries;   // below the folder: the kind's roots and everything in them
+    };
+
     juce::String version;
-    juce::File vst3Folder, applicationFolder;
-    InstalledEntries plugin;        // below vst3Folder: the plug-in's root and everything in it
-    InstalledEntries application;   // below applicationFolder: the application and what it needs
+    juce::File applicationFolder;   // the uninstaller, this record and the Standalone's files
+    std::vector<Format> formats;    // in the order of PayloadKinds::all
     juce::int64 uninstallerSize = 0;
 
     /** Files the install made in the user's menus and on the Desktop: shortcuts, and where the
@@ -25,14 +33,26 @@ struct InstallRecord
     */
     juce::Array<juce::File> menuFiles;
 
+    /** The format of a kind; null when the install put none of that kind in place. */
+    const Format* find (PayloadKind kind) const;
+
+    /** A kind's entries; none when the install put none of that kind in place. */
+    InstalledEntries entriesOf (PayloadKind kind) const;
+
+    /** The kinds that the install put in place. */
+    std::vector<PayloadKind> kinds() const;
+
+    /** The record of an install found in `folder`: that becomes the application's folder. */
+    void moveApplicationFolder (const juce::File& folder);
+
     /** What the install took on disk: every file it lists and the uninstaller. */
-    juce::int64 totalBytes() const   { return totalBytesOf (plugin) + totalBytesOf (application) + uninstallerSize; }
+    juce::int64 totalBytes() const;
 
     juce::String toText() const;
 
     /** Nothing when the text is damaged: not a whole record, a folder that is no absolute
-        path, or a name that is not safe, not the product's or not in its folder, or a menu
-        file that is not named as the install names its shortcuts and its entry.
+        path, a kind twice, or a name that is not safe, not the product's or not in its folder,
+        or a menu file that is not named as the install names its shortcuts and its entry.
     */
     static std::optional<InstallRecord> fromText (const juce::String& text);
 

@@ -9,13 +9,6 @@
 
 #include <InstallerResources.h>
 
-InstallerPayloads InstallerPayloads::embedded()
-{
-    return { { InstallerResources::OrvanePluvex_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Payload_zipSize },
-             { InstallerResources::OrvanePluvex_Standalone_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Standalone_Payload_zipSize },
-             { InstallerResources::uninstaller_zip, (size_t) InstallerResources::uninstaller_zipSize } };
-}
-
 namespace InstallerEngine
 {
 
@@ -118,11 +111,11 @@ namespace
     RootList rootsOf (const InstallRecord& record)
     {
         RootList roots;
-        addRoots (roots, record.vst3Folder, rootNamesOf (record.plugin));
 
-        auto applicationRoots = rootNamesOf (record.application);
-        applicationRoots.add (Product::uninstallerFileName());
-        addRoots (roots, record.applicationFolder, applicationRoots);
+        for (const auto& format : record.formats)
+            addRoots (roots, format.folder, rootNamesOf (format.entries));
+
+        addRoots (roots, record.applicationFolder, { Product::uninstallerFileName() });
         return roots;
     }
 
@@ -160,17 +153,17 @@ namespace
             removeFile (applicationFolder, InstallRecord::pendingFileName());
     }
 
-    /** The paths that the product itself installs in `folder`, earlier and now: any other file
+    /** The paths that the product itself installs for a kind, earlier and now: any other file
         inside a root that is replaced is the user's.
     */
-    PathSet productFilesIn (const juce::File& folder, const InstalledEntries& now,
-                            const std::optional<InstallRecord>& earlier, bool plugin)
+    PathSet productFilesOf (const InstallRecord::Format& now, const std::optional<InstallRecord>& earlier)
     {
         PathSet files;
-        files.add (now);
+        files.add (now.entries);
 
-        if (earlier.has_value() && Folder::areSame (plugin ? earlier->vst3Folder : earlier->applicationFolder, folder))
-            files.add (plugin ? earlier->plugin : earlier->application);
+        if (const auto* before = earlier.has_value() ? earlier->find (now.kind) : nullptr)
+            if (Folder::areSame (before->folder, now.folder))
+                files.add (before->entries);
 
         return files;
     }
@@ -214,22 +207,31 @@ namespace
     */
     juce::StringArray removeEarlierVersion (const InstallRecord& earlier, const InstallRecord& now)
     {
-        const auto oneVst3Folder = Folder::areSame (earlier.vst3Folder, now.vst3Folder);
         const auto oneApplicationFolder = Folder::areSame (earlier.applicationFolder, now.applicationFolder);
         const auto earlierApplication = Folder::open (earlier.applicationFolder);
-        const auto earlierVst3 = Folder::open (earlier.vst3Folder);
+        juce::StringArray notes;
 
-        removeEntries (leftovers (earlier.plugin, now.plugin, oneVst3Folder), earlierVst3);
-        removeEntries (leftovers (earlier.application, now.application, oneApplicationFolder), earlierApplication);
+        // A kind that this install leaves out, or puts elsewhere, goes from where it was.
+        for (const auto& before : earlier.formats)
+        {
+            const auto* after = now.find (before.kind);
+            const auto oneFolder = after != nullptr && Folder::areSame (before.folder, after->folder);
+            const auto folder = Folder::open (before.folder);
 
-        // A bundle that the new version replaced in the same folder carried the user's files along.
-        auto goneBundles = rootNamesOf (earlier.plugin);
+            removeEntries (leftovers (before.entries, after != nullptr ? after->entries : InstalledEntries(), oneFolder), folder);
 
-        if (oneVst3Folder)
-            for (const auto& name : rootNamesOf (now.plugin))
-                goneBundles.removeString (name, true);
+            if (before.kind == PayloadKind::standalone)
+                continue;
 
-        const auto notes = moveUserFilesOutOfBundles (earlierVst3, goneBundles);
+            // A bundle that the new version replaced in the same folder carried the user's files along.
+            auto goneBundles = rootNamesOf (before.entries);
+
+            if (oneFolder)
+                for (const auto& name : rootNamesOf (after->entries))
+                    goneBundles.removeString (name, true);
+
+            notes.addArray (moveUserFilesOutOfBundles (folder, goneBundles));
+        }
 
         if (! oneApplicationFolder)
         {
@@ -241,20 +243,31 @@ namespace
         return notes;
     }
 
+    /** The VST3 folder that the uninstall entry names: where the record's VST3 went, if anywhere. */
+    juce::File entryVst3Folder (const InstallRecord& record, const InstallPlaces& places)
+    {
+        const auto* vst3 = record.find (PayloadKind::vst3);
+        return vst3 != nullptr ? vst3->folder : places.vst3Folder;
+    }
+
     /** Puts the uninstall entry of `earlier` back, or removes the entry when nothing was installed. */
-    void restoreEntry (const std::optional<InstallRecord>& earlier)
+    void restoreEntry (const std::optional<InstallRecord>& earlier, const InstallPlaces& places)
     {
         if (earlier.has_value())
-            Platform::writeUninstallEntry (earlier->applicationFolder, earlier->vst3Folder, { earlier->version, earlier->totalBytes() });
+            Platform::writeUninstallEntry (earlier->applicationFolder, entryVst3Folder (*earlier, places),
+                                           { earlier->version, earlier->totalBytes() });
         else
             Platform::removeUninstallEntry();
     }
 
-    /** Where the install puts its shortcuts and, where it is a file, its uninstall entry. */
-    juce::Array<juce::File> menuFilesOf (const InstallPlaces& places)
+    /** Where the install puts its shortcuts (only to a Standalone) and, where it is a file, its uninstall entry. */
+    juce::Array<juce::File> menuFilesOf (const InstallPlaces& places, bool withShortcuts = true)
     {
-        juce::Array<juce::File> files { places.desktopFolder.getChildFile (Platform::shortcutFileName()),
-                                        places.startMenuFolder.getChildFile (Platform::shortcutFileName()) };
+        juce::Array<juce::File> files;
+
+        if (withShortcuts)
+            files.addArray ({ places.desktopFolder.getChildFile (Platform::shortcutFileName()),
+                              places.startMenuFolder.getChildFile (Platform::shortcutFileName()) });
 
         if (Platform::uninstallEntryFile() != juce::File())
             files.add (Platform::uninstallEntryFile());
@@ -352,7 +365,7 @@ namespace
         if (const auto icon = Platform::launcherIcon())
             roots.add (icon->fileName);
 
-        if (const auto contents = PayloadContents::read (payloads.standalone))
+        if (const auto contents = PayloadContents::read (payloads.archiveOf (PayloadKind::standalone)))
             roots.addArray (rootNamesOf (*contents));
 
         return roots;
@@ -377,22 +390,38 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     if (! Platform::runsAsOwnerOfUserFolders())
         return wrongUser();
 
-    if (payloads.plugin.data == nullptr || payloads.standalone.data == nullptr || payloads.uninstaller.data == nullptr)
+    if (payloads.archives.empty() || payloads.uninstaller.data == nullptr
+         || std::any_of (payloads.archives.begin(), payloads.archives.end(), [] (const auto& a) { return a.bytes.data == nullptr; }))
         return failure ("Error: Payload not found in installer!", FailureKind::damagedInstaller);
 
+    // A kind without a folder on this system (AAX on Linux) has nowhere to go.
+    for (const auto kind : payloads.kinds())
+        if (places.folderFor (kind) == juce::File())
+            return failure (accessDeniedMessage, FailureKind::accessDenied);
+
     // Held open from here on: whatever happens to the paths, the install works in these folders.
-    const auto vst3Folder = Folder::openCreating (places.vst3Folder);
     const auto applicationFolder = Folder::openCreating (places.standaloneFolder);
+    std::vector<std::pair<PayloadKind, Folder>> folders;
 
-    const auto pluginFile = places.vst3Folder.getChildFile (Product::pluginFileName());
-    const auto applicationFile = places.standaloneFolder.getChildFile (Product::applicationFileName());
+    for (const auto kind : payloads.kinds())
+        folders.push_back ({ kind, kind == PayloadKind::standalone ? applicationFolder.duplicate()
+                                                                   : Folder::openCreating (places.folderFor (kind)) });
 
-    // Both destinations are checked before anything is written.
-    if (isReadOnlyFile (pluginFile) || isReadOnlyFile (applicationFile)
-         || ! places.standaloneFolder.hasWriteAccess() || ! places.vst3Folder.hasWriteAccess())
+    // Every destination is checked before anything is written.
+    for (const auto kind : payloads.kinds())
+        if (isReadOnlyFile (places.folderFor (kind).getChildFile (Product::rootNameOf (kind))))
+            return failure (accessDeniedMessage, FailureKind::accessDenied);
+
+    const auto folderOf = [&folders] (PayloadKind kind) -> const Folder&
+    {
+        return std::find_if (folders.begin(), folders.end(), [kind] (const auto& f) { return f.first == kind; })->second;
+    };
+
+    if (! places.standaloneFolder.hasWriteAccess()
+         || std::any_of (folders.begin(), folders.end(), [&places] (const auto& f) { return ! places.folderFor (f.first).hasWriteAccess(); }))
         return failure (accessDeniedMessage, FailureKind::accessDenied);
 
-    if (! vst3Folder.isOpen() || ! applicationFolder.isOpen())
+    if (! applicationFolder.isOpen() || std::any_of (folders.begin(), folders.end(), [] (const auto& f) { return ! f.second.isOpen(); }))
         return failure (writeFailedMessage, FailureKind::writeFailed);
 
     // Each archive's directory is read here, once, and everything below works from it.
@@ -415,16 +444,26 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
             return failure ("A newer version (" + *version + ") is already installed.", FailureKind::newerInstalled);
     }
 
+    const auto hasStandalone = contents->find (PayloadKind::standalone) != nullptr;
+    InstallRecord record { Product::version(), places.standaloneFolder, {}, contents->uninstaller.programSize(),
+                           menuFilesOf (places, hasStandalone) };
+
+    for (const auto& format : contents->formats)
+        record.formats.push_back ({ format.kind, places.folderFor (format.kind), format.contents.entries() });
+
     // Installed with the application where launchers need the product's icon as a file.
-    const auto icon = Platform::launcherIcon();
-    auto applicationEntries = contents->application.entries();
+    const auto icon = hasStandalone ? Platform::launcherIcon() : std::nullopt;
 
     if (icon.has_value())
-        applicationEntries.push_back ({ icon->fileName, false, (juce::int64) icon->size });
+        for (auto& format : record.formats)
+            if (format.kind == PayloadKind::standalone)
+                format.entries.push_back ({ icon->fileName, false, (juce::int64) icon->size });
 
     RootList roots;
-    addRoots (roots, places.vst3Folder, rootNamesOf (contents->plugin));
-    addRoots (roots, places.standaloneFolder, rootNamesOf (applicationEntries));
+
+    for (const auto& format : record.formats)
+        addRoots (roots, format.folder, rootNamesOf (format.entries));
+
     addRoots (roots, places.standaloneFolder, { Product::uninstallerFileName() });
 
     if (earlier.has_value())
@@ -433,17 +472,16 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 
     recoverInterruptedRun (applicationFolder, EarlierInstall::boundsFor (places.standaloneFolder, places), roots);
 
-    const auto shortage = DiskSpace::shortage ({
-        // The record, a little room for the file system's own needs.
-        DiskSpace::of (vst3Folder, contents->plugin.totalBytes() + (1 << 20)),
-        DiskSpace::of (applicationFolder, totalBytesOf (applicationEntries) + contents->uninstaller.programSize() + (1 << 20)) });
+    // The record, and a little room for the file system's own needs, in every folder.
+    std::vector<DiskSpace::Destination> needs { DiskSpace::of (applicationFolder, contents->uninstaller.programSize() + (1 << 20)) };
+
+    for (const auto& format : record.formats)
+        needs.push_back (DiskSpace::of (folderOf (format.kind), totalBytesOf (format.entries) + (1 << 20)));
+
+    const auto shortage = DiskSpace::shortage (needs);
 
     if (shortage.isNotEmpty())
         return failure (shortage, FailureKind::writeFailed);
-
-    InstallRecord record { Product::version(), places.vst3Folder, places.standaloneFolder,
-                           contents->plugin.entries(), applicationEntries,
-                           contents->uninstaller.programSize(), menuFilesOf (places) };
 
     // Until the run commits, this says that it has not: an interrupted run is undone next time.
     if (! record.write (applicationFolder, InstallRecord::pendingFileName()))
@@ -457,16 +495,17 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 
     progress.start (contents->totalBytes());
     RootSwap swap (progress);
+    auto result = ExtractionResult::extracted;
 
-    auto result = swap.stage (contents->plugin, vst3Folder, productFilesIn (places.vst3Folder, record.plugin, earlier, true));
+    for (const auto& format : contents->formats)
+    {
+        const auto* recorded = record.find (format.kind);
+        result = swap.stage (format.contents, folderOf (format.kind), productFilesOf (*recorded, earlier));
 
-    if (result == ExtractionResult::extracted)
-        result = swap.stage (contents->application, applicationFolder,
-                             productFilesIn (places.standaloneFolder, record.application, earlier, false));
-
-    if (result != ExtractionResult::extracted)
-        return abandon (result == ExtractionResult::damaged ? damagedMessage : writeFailedMessage,
-                        result == ExtractionResult::damaged ? FailureKind::damagedInstaller : FailureKind::writeFailed);
+        if (result != ExtractionResult::extracted)
+            return abandon (result == ExtractionResult::damaged ? damagedMessage : writeFailedMessage,
+                            result == ExtractionResult::damaged ? FailureKind::damagedInstaller : FailureKind::writeFailed);
+    }
 
     result = swap.stageProgram (contents->uninstaller, applicationFolder, Product::uninstallerFileName());
 
@@ -489,12 +528,12 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 
     // Without its entry and its record the product could not be removed again: then nothing of
     // this run stays.
-    if (! Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, { record.version, record.totalBytes() })
+    if (! Platform::writeUninstallEntry (places.standaloneFolder, entryVst3Folder (record, places), { record.version, record.totalBytes() })
          || ! applicationFolder.replace (InstallRecord::pendingFileName(), InstallRecord::fileName())
          || ! applicationFolder.sync())
     {
         swap.undo();
-        restoreEntry (earlier);
+        restoreEntry (earlier, places);
         return abandon (registrationFailedMessage, FailureKind::registrationFailed);
     }
 
@@ -508,8 +547,16 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     if (! holders.isEmpty())
         notes.add (stillInUse ("The earlier copy", holders));
 
-    // The record lists the shortcuts that are really there: a Desktop that does not exist gets none.
-    const auto menuFiles = createShortcuts (places, applicationFile);
+    // The record lists the menu files that are really there: a Desktop that does not exist gets
+    // no shortcut, and a product without a Standalone none at all.
+    auto menuFiles = menuFilesOf (places, false);
+
+    if (hasStandalone)
+        menuFiles = createShortcuts (places, places.standaloneFolder.getChildFile (Product::applicationFileName()));
+    else if (earlier.has_value())
+        removeMenuFiles (*earlier, places, false);
+
+    menuFiles.removeIf ([] (const juce::File& file) { return Platform::entryKindOf (file) == EntryKind::nothing; });
 
     if (menuFiles != record.menuFiles)
     {
@@ -544,16 +591,23 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     if (reading.status == InstallRecord::Status::read)
     {
         record = std::move (reading.record);
-        record->applicationFolder = applicationPath;
+        record->moveApplicationFolder (applicationPath);
     }
     else if (const auto contents = ProductPayloads::read (payloads))
     {
         // Installed before records existed: the install wrote what this program's archives hold.
         const auto recordedFolder = Platform::recordedVst3Folder();
-        record = InstallRecord { Product::version(), recordedFolder != juce::File() ? recordedFolder : places.vst3Folder,
-                                 applicationPath, contents->plugin.entries(), contents->application.entries(), 0, {} };
+        record = InstallRecord { Product::version(), applicationPath, {}, 0, {} };
+
+        for (const auto& format : contents->formats)
+        {
+            const auto folder = format.kind == PayloadKind::standalone ? applicationPath
+                              : format.kind == PayloadKind::vst3 && recordedFolder != juce::File() ? recordedFolder
+                              : places.folderFor (format.kind);
+            record->formats.push_back ({ format.kind, folder, format.contents.entries() });
+        }
     }
-    else if (payloads.plugin.data != nullptr || payloads.standalone.data != nullptr)
+    else if (! payloads.archives.empty())
     {
         return failure ("Error: The uninstaller is damaged. Please remove " + Product::name() + " by hand.", FailureKind::damagedInstaller);
     }
@@ -566,16 +620,27 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
 
     // A plug-in that is a link is removed as the link; any other link on the way means that
     // the record does not describe what is there.
-    const auto vst3Folder = Folder::open (record->vst3Folder);
-    const auto pluginIsLink = vst3Folder.kindOf (Product::pluginFileName()) == EntryKind::link;
+    struct Removal
+    {
+        const InstallRecord::Format& format;
+        Folder folder;
+        bool isLink;
+    };
 
-    for (const auto& entry : record->plugin)
-        if (! pluginIsLink && isReachedThroughLink (vst3Folder, entry.path))
-            return failure (damagedRecordMessage, FailureKind::damagedInstaller);
+    std::vector<Removal> removals;
 
-    for (const auto& entry : record->application)
-        if (isReachedThroughLink (applicationFolder, entry.path))
-            return failure (damagedRecordMessage, FailureKind::damagedInstaller);
+    for (const auto& format : record->formats)
+    {
+        auto folder = format.kind == PayloadKind::standalone ? applicationFolder.duplicate() : Folder::open (format.folder);
+        const auto isLink = format.kind != PayloadKind::standalone
+                         && folder.kindOf (Product::rootNameOf (format.kind)) == EntryKind::link;
+
+        for (const auto& entry : format.entries)
+            if (! isLink && isReachedThroughLink (folder, entry.path))
+                return failure (damagedRecordMessage, FailureKind::damagedInstaller);
+
+        removals.push_back ({ format, std::move (folder), isLink });
+    }
 
     progress.start (record->totalBytes());
     Platform::stopRunningApplication (applicationPath.getChildFile (Product::applicationFileName()));
@@ -584,21 +649,29 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     // plug-in would leave the product half removed.
     RootList held;
 
-    if (! pluginIsLink)
-        addRoots (held, record->vst3Folder, rootNamesOf (record->plugin));
+    for (const auto& removal : removals)
+        if (! removal.isLink)
+            addRoots (held, removal.format.folder, rootNamesOf (removal.format.entries));
 
-    auto applicationRoots = rootNamesOf (record->application);
-    applicationRoots.add (Product::uninstallerFileName());
-    addRoots (held, applicationPath, applicationRoots);
+    addRoots (held, applicationPath, { Product::uninstallerFileName() });
 
     const auto holders = Platform::programsHolding (presentRoots (held));
 
     if (! holders.isEmpty() && ! Platform::loadedFilesCanBeDeleted())
         return closeFirst (holders);
 
-    const auto pluginLeft = pluginIsLink ? ! vst3Folder.remove (Product::pluginFileName())
-                                         : ! removeEntries (record->plugin, vst3Folder, progress).isEmpty();
-    const auto applicationLeft = removeEntries (record->application, applicationFolder, progress);
+    auto pluginLeft = false;
+    auto applicationLeft = false;
+
+    for (const auto& removal : removals)
+    {
+        if (removal.format.kind == PayloadKind::standalone)
+            applicationLeft = ! removeEntries (removal.format.entries, removal.folder, progress).isEmpty() || applicationLeft;
+        else if (removal.isLink)
+            pluginLeft = ! removal.folder.remove (Product::rootNameOf (removal.format.kind)) || pluginLeft;
+        else
+            pluginLeft = ! removeEntries (removal.format.entries, removal.folder, progress).isEmpty() || pluginLeft;
+    }
 
     if (pluginLeft)
         return failure ("Error: Could not remove the plug-in. Close any program that uses it and try again.", FailureKind::fileInUse);
@@ -607,7 +680,7 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     // downloaded installer run with --uninstall) removes the installed one and keeps its own file.
     const auto uninstallerLeft = ! isInstalledUninstaller && ! removeFile (applicationFolder, Product::uninstallerFileName());
 
-    if (! applicationLeft.isEmpty() || uninstallerLeft)
+    if (applicationLeft || uninstallerLeft)
         return failure ("Error: Could not remove " + Product::name() + ". Close it and try again.", FailureKind::fileInUse);
 
     if (! removeMenuFiles (*record, places, false))
@@ -616,7 +689,16 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     if (! removeMenuFiles (*record, places, true) || ! Platform::removeUninstallEntry())
         return failure ("Error: Could not remove the uninstall entry. (Run as Administrator?)", FailureKind::registrationFailed);
 
-    auto notes = pluginIsLink ? juce::StringArray() : moveUserFilesOutOfBundles (vst3Folder, rootNamesOf (record->plugin));
+    juce::StringArray notes;
+    auto anyLink = false;
+
+    for (const auto& removal : removals)
+    {
+        anyLink = anyLink || removal.isLink;
+
+        if (removal.format.kind != PayloadKind::standalone && ! removal.isLink)
+            notes.addArray (moveUserFilesOutOfBundles (removal.folder, rootNamesOf (removal.format.entries)));
+    }
 
     if (! holders.isEmpty())
         notes.add (stillInUse ("The removed copy", holders));
@@ -627,8 +709,8 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     if (isInstalledUninstaller)
         Platform::deleteFileLater (uninstallerIn (applicationPath));
 
-    const auto message = pluginIsLink ? juce::String ("Uninstall Successful! The plug-in was a link: only the link was removed.")
-                                      : juce::String ("Uninstall Successful!");
+    const auto message = anyLink ? juce::String ("Uninstall Successful! The plug-in was a link: only the link was removed.")
+                                 : juce::String ("Uninstall Successful!");
     return { true, message, FailureKind::unspecified, applicationPath, notes };
 }
 
@@ -660,7 +742,8 @@ juce::File initialVst3Folder()
     const auto now = readInstalledNow();
 
     if (now.reading.status == InstallRecord::Status::read)
-        return now.reading.record.vst3Folder;
+        if (const auto* vst3 = now.reading.record.find (PayloadKind::vst3))
+            return vst3->folder;
 
     return now.entry.has_value() && now.entry->vst3Folder != juce::File() ? now.entry->vst3Folder : InstallPlaces::defaultVst3Folder();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "../product/PayloadKind.h"
 
 /** Bytes of an embedded archive or program, read in place; a null `data` means it is missing. */
 struct Payload
@@ -9,11 +9,25 @@ struct Payload
     size_t size = 0;
 };
 
-/** What an install puts in place: the two archives and the uninstaller program. */
+/** What an install puts in place: an archive for each kind that the product carries, and the
+    uninstaller program.
+*/
 struct InstallerPayloads
 {
-    Payload plugin, standalone;
-    Payload uninstaller;   // this program without the payloads, packed; missing in the uninstaller itself
+    struct Archive
+    {
+        PayloadKind kind;
+        Payload bytes;
+    };
+
+    std::vector<Archive> archives;   // in the order of PayloadKinds::all
+    Payload uninstaller;             // this program without the payloads, packed; missing in the uninstaller itself
+
+    /** The archive of a kind; a missing one where the product has none of that kind. */
+    Payload archiveOf (PayloadKind kind) const;
+
+    /** The kinds that the product carries. */
+    std::vector<PayloadKind> kinds() const;
 
     /** What is built into this program. */
     static InstallerPayloads embedded();

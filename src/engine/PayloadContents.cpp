@@ -159,30 +159,60 @@ std::optional<PayloadContents> PayloadContents::read (const Payload& archive)
 std::optional<ProductPayloads> ProductPayloads::read (const InstallerPayloads& payloads)
 {
     auto uninstaller = CarriedUninstaller::read (payloads.uninstaller);
-    auto plugin = PayloadContents::read (payloads.plugin);
-    auto application = PayloadContents::read (payloads.standalone);
 
-    if (! uninstaller.has_value() || ! plugin.has_value() || ! application.has_value())
+    if (! uninstaller.has_value() || payloads.archives.empty())
         return std::nullopt;
 
-    const auto& pluginRoots = plugin->roots();
-    const auto& applicationRoots = application->roots();
+    ProductPayloads product { {}, std::move (*uninstaller) };
 
-    const auto isApplication = [] (const PayloadRoot& root)
+    for (const auto& archive : payloads.archives)
     {
-        return root.name == Product::applicationFileName() && ! root.isFolder;
-    };
+        auto contents = PayloadContents::read (archive.bytes);
 
-    // The application's folder also holds the uninstaller and the record, which no root may be.
-    const auto isTakenByTheInstaller = [] (const PayloadRoot& root)
-    {
-        return EntryNames::caseFolded (root.name) == EntryNames::caseFolded (Product::uninstallerFileName());
-    };
+        if (! contents.has_value() || product.find (archive.kind) != nullptr)
+            return std::nullopt;
 
-    if (pluginRoots.size() != 1 || pluginRoots.front().name != Product::pluginFileName()
-         || std::none_of (applicationRoots.begin(), applicationRoots.end(), isApplication)
-         || std::any_of (applicationRoots.begin(), applicationRoots.end(), isTakenByTheInstaller))
-        return std::nullopt;
+        const auto& roots = contents->roots();
+        const auto rootName = Product::rootNameOf (archive.kind);
 
-    return ProductPayloads { std::move (*plugin), std::move (*application), std::move (*uninstaller) };
+        if (archive.kind == PayloadKind::standalone)
+        {
+            // The application's folder also holds the uninstaller and the record, which no root may be.
+            const auto isApplication = [&rootName] (const PayloadRoot& root) { return root.name == rootName && ! root.isFolder; };
+            const auto isTakenByTheInstaller = [] (const PayloadRoot& root)
+            {
+                return EntryNames::caseFolded (root.name) == EntryNames::caseFolded (Product::uninstallerFileName());
+            };
+
+            if (std::none_of (roots.begin(), roots.end(), isApplication) || std::any_of (roots.begin(), roots.end(), isTakenByTheInstaller))
+                return std::nullopt;
+        }
+        else if (roots.size() != 1 || roots.front().name != rootName)
+        {
+            return std::nullopt;
+        }
+
+        product.formats.push_back ({ archive.kind, std::move (*contents) });
+    }
+
+    return product;
+}
+
+const PayloadContents* ProductPayloads::find (PayloadKind kind) const
+{
+    for (const auto& format : formats)
+        if (format.kind == kind)
+            return &format.contents;
+
+    return nullptr;
+}
+
+juce::int64 ProductPayloads::totalBytes() const noexcept
+{
+    auto total = uninstaller.programSize();
+
+    for (const auto& format : formats)
+        total += format.contents.totalBytes();
+
+    return total;
 }

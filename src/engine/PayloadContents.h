@@ -59,16 +59,23 @@ bool isLeftoverName (const juce::String& rootName, const juce::String& name);
 /** The archives of one product, each read once: what every procedure of a run works from. */
 struct ProductPayloads
 {
-    PayloadContents plugin, application;
+    struct Format
+    {
+        PayloadKind kind;
+        PayloadContents contents;
+    };
+
+    std::vector<Format> formats;   // in the order of PayloadKinds::all
     CarriedUninstaller uninstaller;
 
-    /** Nothing when an archive is damaged, the plug-in's holds anything but the product's plug-in,
-        the application's lacks the product's application, or the uninstaller is not as packed.
+    /** The contents of a kind's archive; null where the product has none of that kind. */
+    const PayloadContents* find (PayloadKind kind) const;
+
+    /** Nothing when there is no archive or one is damaged, a plug-in's holds anything but the
+        product's plug-in of its kind, the application's lacks the product's application, or the
+        uninstaller is not as packed.
     */
     static std::optional<ProductPayloads> read (const InstallerPayloads& payloads);
 
-    juce::int64 totalBytes() const noexcept
-    {
-        return plugin.totalBytes() + application.totalBytes() + uninstaller.programSize();
-    }
+    juce::int64 totalBytes() const noexcept;
 };

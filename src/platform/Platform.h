@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Folder.h"
+#include "../product/PayloadKind.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,6 +19,11 @@ namespace Platform
     /** The folder texts that the panel shows before the user picks anything. */
     juce::String defaultVst3Folder();
     juce::String defaultStandaloneFolder();
+
+    /** Where a kind's payload goes unless the user chooses another folder: the plug-in formats'
+        own folders, the application's folder; empty where the system has none for it.
+    */
+    juce::String defaultFolder (PayloadKind kind);
 
     /** The name of a shortcut to the application, on the Desktop and in the menu folder. */
     juce::String shortcutFileName();

@@ -10,6 +10,9 @@ namespace ProductData
     extern const char* const installerTitle;
     extern const char* const uninstallerTitle;
     extern const char* const pluginFileName;
+    extern const char* const clapFileName;
+    extern const char* const aaxFileName;
+    extern const char* const lv2FileName;
     extern const char* const applicationFileName;
     extern const char* const uninstallerFileName;
     extern const char* const uninstallKeyName;
@@ -33,5 +36,19 @@ juce::String uninstallKeyName()       { return juce::String::fromUTF8 (ProductDa
 juce::String fileNameStem()           { return juce::String::fromUTF8 (ProductData::fileNameStem); }
 juce::String privateValuePrefix()     { return juce::String::fromUTF8 (ProductData::privateValuePrefix); }
 bool isUninstallerProgram()           { return ProductData::isUninstallerProgram; }
+
+juce::String rootNameOf (PayloadKind kind)
+{
+    switch (kind)
+    {
+        case PayloadKind::vst3:         return pluginFileName();
+        case PayloadKind::clap:         return juce::String::fromUTF8 (ProductData::clapFileName);
+        case PayloadKind::aax:          return juce::String::fromUTF8 (ProductData::aaxFileName);
+        case PayloadKind::lv2:          return juce::String::fromUTF8 (ProductData::lv2FileName);
+        case PayloadKind::standalone:   return applicationFileName();
+    }
+
+    return {};
+}
 
 } // namespace Product

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "PayloadKind.h"
 
 /** The product that this program installs: its name, its company, its version and the names
     made from them.
@@ -34,6 +34,11 @@ namespace Product
         whose they are.
     */
     juce::String privateValuePrefix();  // "Orvane"
+
+    /** The name that a kind's payload has in its folder: the plug-in's bundle or file
+        ("Orvane Pluvex.vst3", ".clap", ".aaxplugin", ".lv2"), or the application's.
+    */
+    juce::String rootNameOf (PayloadKind kind);
 
     /** True for the installed uninstaller: the same program without the payloads. */
     bool isUninstallerProgram();

@@ -29,6 +29,9 @@ protected:
         places.desktopFolder = root.getChildFile ("Desktop");
         places.startMenuFolder = root.getChildFile ("Start Menu").getChildFile ("Programs").getChildFile ("Orvane Audio Systems");
         places.runningExecutable = root.getChildFile ("Downloads").getChildFile ("OrvanePluvexInstaller.exe");
+        places.clapFolder = root.getChildFile ("Common Files").getChildFile ("CLAP");
+        places.aaxFolder = root.getChildFile ("Common Files").getChildFile ("Avid").getChildFile ("Audio").getChildFile ("Plug-Ins");
+        places.lv2Folder = root.getChildFile ("LV2");
 
         ASSERT_TRUE (places.desktopFolder.createDirectory());
         ASSERT_TRUE (places.runningExecutable.create());
@@ -43,7 +46,7 @@ protected:
 
     juce::File pluginFile() const          { return places.vst3Folder.getChildFile ("Orvane Pluvex.vst3"); }
     /** The plug-in's binary: the file itself, or the one inside a bundle. */
-    juce::File pluginBinary() const        { return places.vst3Folder.getChildFile (binaryEntryName (InstallerPayloads::embedded().plugin)); }
+    juce::File pluginBinary() const        { return places.vst3Folder.getChildFile (binaryEntryName (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3))); }
     juce::File applicationFile() const     { return places.standaloneFolder.getChildFile (Product::applicationFileName()); }
     juce::File uninstallerFile() const     { return places.standaloneFolder.getChildFile (Product::uninstallerFileName()); }
     juce::File recordFile() const          { return places.standaloneFolder.getChildFile ("install-record.json"); }
@@ -114,6 +117,12 @@ protected:
 
     /** The record that the last install left, read as the uninstall reads it. */
     RecordReading recordOnDisk() const     { return InstallRecord::read (recordFile()); }
+
+    /** A product of a VST3 plug-in and a Standalone, as the default one is, made of these bytes. */
+    static InstallerPayloads productOf (Payload plugin, Payload application, Payload uninstaller)
+    {
+        return { { { PayloadKind::vst3, plugin }, { PayloadKind::standalone, application } }, uninstaller };
+    }
 
     ProcedureOutcome install() const       { return InstallerEngine::install (places, InstallerPayloads::embedded()); }
     ProcedureOutcome uninstall() const     { return InstallerEngine::uninstall (places, InstallerPayloads::embedded()); }

@@ -53,8 +53,8 @@ TEST_F (EngineFixture, InstallPutsEveryPieceInPlace)
     EXPECT_TRUE (outcome.succeeded);
     EXPECT_EQ (outcome.message, "Installation Successful!");
 
-    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (payloads.plugin));
-    EXPECT_EQ (contentOf (applicationFile()), expectedContent (payloads.standalone));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (payloads.archiveOf (PayloadKind::vst3)));
+    EXPECT_EQ (contentOf (applicationFile()), expectedContent (payloads.archiveOf (PayloadKind::standalone)));
     EXPECT_EQ (contentOf (uninstallerFile()), uninstallerProgram());
     EXPECT_TRUE (TestEnvironment::isExecutable (applicationFile()));
     EXPECT_TRUE (TestEnvironment::isExecutable (uninstallerFile()));
@@ -81,8 +81,8 @@ TEST_F (EngineFixture, InstallOverAnInstallationReplacesEverything)
     const auto outcome = install();
 
     EXPECT_TRUE (outcome.succeeded);
-    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().plugin));
-    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3)));
+    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::standalone)));
     EXPECT_EQ (contentOf (uninstallerFile()), uninstallerProgram());
     EXPECT_TRUE (desktopShortcut().existsAsFile());
 }
@@ -111,9 +111,13 @@ TEST_F (EngineFixture, InstallWithoutAPayloadTouchesNothing)
 {
     const auto embedded = InstallerPayloads::embedded();
 
-    for (const auto& payloads : { InstallerPayloads { {}, embedded.standalone, embedded.uninstaller },
-                                  InstallerPayloads { embedded.plugin, {}, embedded.uninstaller },
-                                  InstallerPayloads { embedded.plugin, embedded.standalone, {} } })
+    const auto plugin = embedded.archiveOf (PayloadKind::vst3);
+    const auto application = embedded.archiveOf (PayloadKind::standalone);
+
+    for (const auto& payloads : { productOf ({}, application, embedded.uninstaller),
+                                  productOf (plugin, {}, embedded.uninstaller),
+                                  productOf (plugin, application, {}),
+                                  InstallerPayloads { {}, embedded.uninstaller } })
     {
         const auto outcome = InstallerEngine::install (places, payloads);
 
@@ -140,7 +144,8 @@ TEST_F (EngineFixture, ADamagedCarriedUninstallerLeavesNothing)
         const auto at = data->getStart() + data->getLength() / 2;
         damaged[at] = (char) (damaged[at] ^ 0x10);
 
-        const auto outcome = InstallerEngine::install (places, { embedded.plugin, embedded.standalone, { damaged.getData(), damaged.getSize() } });
+        const auto outcome = InstallerEngine::install (places, productOf (embedded.archiveOf (PayloadKind::vst3), embedded.archiveOf (PayloadKind::standalone),
+                                                                  { damaged.getData(), damaged.getSize() }));
 
         EXPECT_EQ (outcome.failureKind, FailureKind::damagedInstaller) << part.name;
         EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.") << part.name;
@@ -206,7 +211,7 @@ TEST_F (EngineFixture, InstallThatCannotWriteThePlugInPutsNothingInPlace)
 
 TEST_F (EngineFixture, InstallOfADamagedPayloadSaysSoAndLeavesNoFile)
 {
-    const auto plugin = InstallerPayloads::embedded().plugin;
+    const auto plugin = InstallerPayloads::embedded().archiveOf (PayloadKind::vst3);
 
     const AlteredArchive damaged[] = {
         // A flipped bit in the compressed data of the program, which fills most of the archive.
@@ -224,7 +229,7 @@ TEST_F (EngineFixture, InstallOfADamagedPayloadSaysSoAndLeavesNoFile)
     for (const auto& archive : damaged)
     {
         const auto embedded = InstallerPayloads::embedded();
-        const auto outcome = InstallerEngine::install (places, { archive.get(), embedded.standalone, embedded.uninstaller });
+        const auto outcome = InstallerEngine::install (places, productOf (archive.get(), embedded.archiveOf (PayloadKind::standalone), embedded.uninstaller));
 
         EXPECT_FALSE (outcome.succeeded);
         EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.");
@@ -309,9 +314,9 @@ TEST_F (EngineFixture, InstallRefusesArchivesWithOtherRootsBeforeWritingAnything
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto outcome = InstallerEngine::install (places, { { c.plugin.getData(), c.plugin.getSize() },
-                                                                 { c.application.getData(), c.application.getSize() },
-                                                                 InstallerPayloads::embedded().uninstaller });
+        const auto outcome = InstallerEngine::install (places, productOf ({ c.plugin.getData(), c.plugin.getSize() },
+                                                                          { c.application.getData(), c.application.getSize() },
+                                                                          InstallerPayloads::embedded().uninstaller));
 
         EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.");
         expectNothingUnderTheRealNames (places.vst3Folder);
@@ -319,7 +324,7 @@ TEST_F (EngineFixture, InstallRefusesArchivesWithOtherRootsBeforeWritingAnything
     }
 
     // The same archives with the expected roots install.
-    EXPECT_TRUE (InstallerEngine::install (places, { { plugin.getData(), plugin.getSize() },
-                                                     { application.getData(), application.getSize() },
-                                                     InstallerPayloads::embedded().uninstaller }).succeeded);
+    EXPECT_TRUE (InstallerEngine::install (places, productOf ({ plugin.getData(), plugin.getSize() },
+                                                              { application.getData(), application.getSize() },
+                                                              InstallerPayloads::embedded().uninstaller)).succeeded);
 }

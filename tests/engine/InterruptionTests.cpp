@@ -52,7 +52,7 @@ TEST_F (EngineFixture, KilledBetweenTheTwoMovesThenInstalledFinishesWhole)
     ASSERT_TRUE (stagingFile (pluginFile(), ".partial").replaceWithText ("half of a new plug-in"));
 
     EXPECT_TRUE (install().succeeded);
-    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().plugin));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3)));
     EXPECT_TRUE (stagingLeftIn (places.vst3Folder).isEmpty());
 }
 
@@ -68,10 +68,11 @@ TEST_F (EngineFixture, ARunKilledBeforeItCommittedIsUndoneByTheNext)
 
     // This run fails after the undo (its plug-in's data is damaged): the earlier install is left, whole.
     const auto embedded = InstallerPayloads::embedded();
-    juce::MemoryBlock damaged (embedded.plugin.data, embedded.plugin.size);
+    juce::MemoryBlock damaged (embedded.archiveOf (PayloadKind::vst3).data, embedded.archiveOf (PayloadKind::vst3).size);
     damaged[damaged.getSize() / 2] = (char) (damaged[damaged.getSize() / 2] ^ 0x10);
 
-    const auto outcome = InstallerEngine::install (places, { { damaged.getData(), damaged.getSize() }, embedded.standalone, embedded.uninstaller });
+    const auto outcome = InstallerEngine::install (places, productOf ({ damaged.getData(), damaged.getSize() }, embedded.archiveOf (PayloadKind::standalone),
+                                                                  embedded.uninstaller));
 
     EXPECT_EQ (outcome.failureKind, FailureKind::damagedInstaller);
     EXPECT_EQ (snapshotOf (places.vst3Folder), installed);
@@ -105,8 +106,9 @@ protected:
     ProcedureOutcome installAgain (const juce::String& helperName, const char* version)
     {
         const auto payload = applicationWithHelper (helperName, version);
-        return InstallerEngine::install (places, { InstallerPayloads::embedded().plugin, { payload.getData(), payload.getSize() },
-                                                   InstallerPayloads::embedded().uninstaller });
+        return InstallerEngine::install (places, productOf (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3),
+                                                            { payload.getData(), payload.getSize() },
+                                                            InstallerPayloads::embedded().uninstaller));
     }
 
     void installWithHeldCopy (const juce::String& helperName)
@@ -154,7 +156,7 @@ TEST_F (HeldOldCopy, WithNoNameLeftForItAFailureOnALaterRootPutsEveryRootBack)
     EXPECT_FALSE (outcome.succeeded);
     EXPECT_EQ (applicationFile().loadFileAsString(), "application 1") << "not a mix of the two versions";
     EXPECT_EQ (helperText (helperName), "helper 1");
-    EXPECT_EQ (recordOnDisk().record.application.size(), 2u + (size_t) launcherIconCount());
+    EXPECT_EQ (recordOnDisk().record.entriesOf (PayloadKind::standalone).size(), 2u + (size_t) launcherIconCount());
 }
 
 TEST_F (EngineFixture, AReinstallKeepsTheUsersFilesInsideTheInstalledFolders)
@@ -164,7 +166,7 @@ TEST_F (EngineFixture, AReinstallKeepsTheUsersFilesInsideTheInstalledFolders)
                .file ("Presets/Factory/one.preset", "factory");
     const auto archive = application.build();
     const auto embedded = InstallerPayloads::embedded();
-    const InstallerPayloads payloads { embedded.plugin, { archive.getData(), archive.getSize() }, embedded.uninstaller };
+    const auto payloads = productOf (embedded.archiveOf (PayloadKind::vst3), { archive.getData(), archive.getSize() }, embedded.uninstaller);
     ASSERT_TRUE (InstallerEngine::install (places, payloads).succeeded);
 
     const auto usersPreset = places.standaloneFolder.getChildFile ("Presets/Factory/mine.preset");

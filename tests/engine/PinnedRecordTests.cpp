@@ -72,9 +72,10 @@ TEST_F (EngineFixture, APendingRecordThatCannotBeReadMeansTheRunDidNotCommit)
 
         // This run fails after the recovery (its plug-in's data is damaged): what it left is the earlier install.
         const auto embedded = InstallerPayloads::embedded();
-        juce::MemoryBlock damaged (embedded.plugin.data, embedded.plugin.size);
+        juce::MemoryBlock damaged (embedded.archiveOf (PayloadKind::vst3).data, embedded.archiveOf (PayloadKind::vst3).size);
         damaged[damaged.getSize() / 2] = (char) (damaged[damaged.getSize() / 2] ^ 0x10);
-        const auto outcome = InstallerEngine::install (places, { { damaged.getData(), damaged.getSize() }, embedded.standalone, embedded.uninstaller });
+        const auto outcome = InstallerEngine::install (places, productOf ({ damaged.getData(), damaged.getSize() }, embedded.archiveOf (PayloadKind::standalone),
+                                                                      embedded.uninstaller));
 
         EXPECT_EQ (outcome.failureKind, FailureKind::damagedInstaller);
         EXPECT_EQ (snapshotOf (places.vst3Folder), installed) << "undone, never kept";
@@ -88,7 +89,7 @@ TEST_F (EngineFixture, ARecordThatCannotBeReadNeverTurnsTheDowngradeCheckOff)
     const auto goodRecord = recordFile().loadFileAsString();
 
     const struct { const char* what; juce::String record; } records[] {
-        { "a later format", withValue (withValue (goodRecord, "format", 2), "version", "99.0") },
+        { "a later format", withValue (withValue (goodRecord, "format", 3), "version", "99.0") },
         { "cut short",      goodRecord.substring (0, goodRecord.length() / 2) },
     };
 

@@ -29,26 +29,26 @@ TEST_F (EngineFixture, InstallRecordsWhatItPutWhere)
     ASSERT_TRUE (contents.has_value());
 
     EXPECT_EQ (record.version, Product::version());
-    EXPECT_EQ (record.vst3Folder, places.vst3Folder);
+    ASSERT_NE (record.find (PayloadKind::vst3), nullptr);
+    EXPECT_EQ (record.find (PayloadKind::vst3)->folder, places.vst3Folder);
     EXPECT_EQ (record.applicationFolder, places.standaloneFolder);
-    EXPECT_EQ (pathsOf (record.plugin), pathsOf (contents->plugin.entries()));
-    auto applicationPaths = pathsOf (contents->application.entries());
+    EXPECT_EQ (pathsOf (record.entriesOf (PayloadKind::vst3)), pathsOf (contents->find (PayloadKind::vst3)->entries()));
+    auto applicationPaths = pathsOf (contents->find (PayloadKind::standalone)->entries());
 
     if (const auto icon = Platform::launcherIcon())
         applicationPaths.add (icon->fileName + ":" + juce::String ((juce::int64) icon->size));
 
-    auto recordedPaths = pathsOf (record.application);
+    auto recordedPaths = pathsOf (record.entriesOf (PayloadKind::standalone));
     recordedPaths.sort (false);
     applicationPaths.sort (false);
     EXPECT_EQ (recordedPaths, applicationPaths);
     EXPECT_EQ (record.uninstallerSize, uninstallerFile().getSize());
 
     // Every file it lists is there with the recorded size, and the total is what is on disk.
-    for (const auto& [entries, folder] : { std::pair { &record.plugin, places.vst3Folder },
-                                           std::pair { &record.application, places.standaloneFolder } })
-        for (const auto& entry : *entries)
-            EXPECT_TRUE (entry.isFolder ? folder.getChildFile (entry.path).isDirectory()
-                                        : folder.getChildFile (entry.path).getSize() == entry.size) << entry.path;
+    for (const auto& format : record.formats)
+        for (const auto& entry : format.entries)
+            EXPECT_TRUE (entry.isFolder ? format.folder.getChildFile (entry.path).isDirectory()
+                                        : format.folder.getChildFile (entry.path).getSize() == entry.size) << entry.path;
 
     EXPECT_EQ (record.totalBytes(), installedBytes());
     EXPECT_FALSE (InstallRecord::pendingFileIn (places.standaloneFolder).exists()) << "the run committed";

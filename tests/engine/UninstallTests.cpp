@@ -87,8 +87,8 @@ TEST_F (EngineFixture, UsersFilesInTheBundleMoveOutOfItAndNoBrokenPlugInStays)
     const auto bundle = ZipWriter().add ({ "Orvane Pluvex.vst3/Contents/x86_64-win/Orvane Pluvex.vst3", ZipWriter::block ("binary"), 0100755 })
                                    .file ("Orvane Pluvex.vst3/Contents/Resources/moduleinfo.json", "{}")
                                    .build();
-    auto payloads = InstallerPayloads::embedded();
-    payloads.plugin = { bundle.getData(), bundle.getSize() };
+    const auto embedded = InstallerPayloads::embedded();
+    const auto payloads = productOf ({ bundle.getData(), bundle.getSize() }, embedded.archiveOf (PayloadKind::standalone), embedded.uninstaller);
     ASSERT_TRUE (InstallerEngine::install (places, payloads).succeeded);
 
     const auto preset = pluginFile().getChildFile ("Contents/Resources/presets/My Sound.vstpreset");

@@ -17,11 +17,13 @@ protected:
         ASSERT_TRUE (install().succeeded);
         auto record = recordOnDisk().record;
         record.version = version;
+        auto& application = std::find_if (record.formats.begin(), record.formats.end(),
+                                          [] (const auto& f) { return f.kind == PayloadKind::standalone; })->entries;
 
         for (const auto& name : extraFiles)
         {
             ASSERT_TRUE (places.standaloneFolder.getChildFile (name).replaceWithText ("from " + version));
-            record.application.push_back ({ name, false, places.standaloneFolder.getChildFile (name).getSize() });
+            application.push_back ({ name, false, places.standaloneFolder.getChildFile (name).getSize() });
         }
 
         ASSERT_TRUE (record.write (recordFile()));
@@ -47,7 +49,7 @@ TEST_F (Upgrade, ANewerInstalledVersionIsRefusedAndNothingChanges)
     InstallOptions options;
     options.allowDowngrade = true;
     EXPECT_TRUE (InstallerEngine::install (places, InstallerPayloads::embedded(), ProcedureProgress::ignored(), options).succeeded);
-    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().plugin));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3)));
     EXPECT_EQ (recordOnDisk().record.version, Product::version());
 }
 
@@ -58,8 +60,8 @@ TEST_F (Upgrade, TheSameVersionAgainRepairs)
     ASSERT_TRUE (applicationFile().deleteFile());
 
     EXPECT_TRUE (install().succeeded);
-    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().plugin));
-    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().standalone));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3)));
+    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::standalone)));
 }
 
 TEST_F (Upgrade, AnOlderVersionsLeftoversGoAndTheUsersFilesStay)
@@ -76,7 +78,7 @@ TEST_F (Upgrade, AnOlderVersionsLeftoversGoAndTheUsersFilesStay)
     const auto record = recordOnDisk().record;
     EXPECT_EQ (record.version, Product::version());
 
-    for (const auto& entry : record.application)
+    for (const auto& entry : record.entriesOf (PayloadKind::standalone))
         EXPECT_FALSE (entry.path.startsWith ("old-")) << "the record describes the new version only";
 }
 
@@ -117,7 +119,7 @@ TEST_F (Upgrade, AnotherVst3FolderTakesThePlugInAwayFromTheOldOne)
                                              + keptPreset.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()));
     }
 
-    EXPECT_EQ (recordOnDisk().record.vst3Folder, places.vst3Folder);
+    EXPECT_EQ (recordOnDisk().record.find (PayloadKind::vst3)->folder, places.vst3Folder);
     EXPECT_EQ (Platform::recordedVst3Folder(), places.vst3Folder);
 }
 

@@ -22,6 +22,23 @@ juce::String defaultStandaloneFolder()
     return XdgFolders::dataHome().getChildFile (Product::company()).getChildFile (Product::name()).getFullPathName();
 }
 
+juce::String defaultFolder (PayloadKind kind)
+{
+    // The per-user folders that Linux hosts scan; there is no AAX on Linux.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    switch (kind)
+    {
+        case PayloadKind::vst3:         return defaultVst3Folder();
+        case PayloadKind::clap:         return home.getChildFile (".clap").getFullPathName();
+        case PayloadKind::lv2:          return home.getChildFile (".lv2").getFullPathName();
+        case PayloadKind::standalone:   return defaultStandaloneFolder();
+        case PayloadKind::aax:          break;
+    }
+
+    return {};
+}
+
 juce::String shortcutFileName()      { return Product::name() + ".desktop"; }
 
 std::optional<LauncherIcon> launcherIcon()

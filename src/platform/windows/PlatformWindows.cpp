@@ -35,6 +35,27 @@ juce::String defaultStandaloneFolder()
                                     : juce::String();
 }
 
+juce::String defaultFolder (PayloadKind kind)
+{
+    // Each format's own folder under Common Files, where hosts look for it.
+    const auto commonFiles = knownFolder (FOLDERID_ProgramFilesCommon);
+    const auto below = [&commonFiles] (const char* path)
+    {
+        return commonFiles != juce::File() ? commonFiles.getChildFile (path).getFullPathName() : juce::String();
+    };
+
+    switch (kind)
+    {
+        case PayloadKind::vst3:         return defaultVst3Folder();
+        case PayloadKind::clap:         return below ("CLAP");
+        case PayloadKind::aax:          return below ("Avid\\Audio\\Plug-Ins");
+        case PayloadKind::lv2:          return below ("LV2");
+        case PayloadKind::standalone:   return defaultStandaloneFolder();
+    }
+
+    return {};
+}
+
 juce::String shortcutFileName()          { return Product::name() + ".lnk"; }
 
 std::optional<LauncherIcon> launcherIcon()

@@ -1,0 +1,49 @@
+#include "CarriedUninstaller.h"
+
+#include <InstallerResources.h>
+
+Payload InstallerPayloads::archiveOf (PayloadKind kind) const
+{
+    for (const auto& archive : archives)
+        if (archive.kind == kind)
+            return archive.bytes;
+
+    return {};
+}
+
+std::vector<PayloadKind> InstallerPayloads::kinds() const
+{
+    std::vector<PayloadKind> result;
+
+    for (const auto& archive : archives)
+        result.push_back (archive.kind);
+
+    return result;
+}
+
+InstallerPayloads InstallerPayloads::embedded()
+{
+    // A kind that the product does not carry, and every kind in the uninstaller, is a missing resource.
+    const Archive carried[] {
+        { PayloadKind::vst3,        { InstallerResources::OrvanePluvex_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Payload_zipSize } },
+        { PayloadKind::standalone,  { InstallerResources::OrvanePluvex_Standalone_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Standalone_Payload_zipSize } }
+    };
+
+    InstallerPayloads payloads;
+
+    for (const auto& archive : carried)
+        if (archive.bytes.data != nullptr)
+            payloads.archives.push_back (archive);
+
+    payloads.uninstaller = { InstallerResources::uninstaller_zip, (size_t) InstallerResources::uninstaller_zipSize };
+    return payloads;
+}
+
+Payload InstallerPayloads::background()
+{
+    if (InstallerResources::installer_bg_png != nullptr)
+        return { InstallerResources::installer_bg_png, (size_t) InstallerResources::installer_bg_pngSize };
+
+    const auto carried = CarriedUninstaller::read (embedded().uninstaller);
+    return carried.has_value() ? carried->picture() : Payload {};
+}

@@ -1,0 +1,135 @@
+#include "EngineFixture.h"
+#include "../support/ZipWriter.h"
+
+namespace
+{
+    /** What a folder holds, every file and folder below it by its relative path. */
+    juce::StringArray pathsBelow (const juce::File& folder)
+    {
+        juce::StringArray paths;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            paths.add (entry.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
+
+        paths.sort (false);
+        return paths;
+    }
+}
+
+/** A product of more formats than the default one: a CLAP file and an LV2 bundle beside it. */
+class Formats  : public EngineFixture
+{
+protected:
+    const juce::MemoryBlock clap = ZipWriter().add ({ "Orvane Pluvex.clap", ZipWriter::block ("clap binary"), 0100755 }).build();
+    const juce::MemoryBlock lv2 = ZipWriter().file ("Orvane Pluvex.lv2/manifest.ttl", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .")
+                                             .add ({ "Orvane Pluvex.lv2/Orvane Pluvex.so", ZipWriter::block ("lv2 binary"), 0100755 })
+                                             .build();
+
+    /** The default product's archives with those of `kinds` added, in the order of all kinds. */
+    InstallerPayloads productWith (std::initializer_list<PayloadKind> kinds) const
+    {
+        auto payloads = InstallerPayloads::embedded();
+
+        for (const auto kind : kinds)
+            payloads.archives.push_back ({ kind, kind == PayloadKind::clap ? Payload { clap.getData(), clap.getSize() }
+                                                                           : Payload { lv2.getData(), lv2.getSize() } });
+
+        std::stable_sort (payloads.archives.begin(), payloads.archives.end(),
+                          [] (const auto& a, const auto& b) { return a.kind < b.kind; });
+        return payloads;
+    }
+
+    juce::File clapFile() const     { return places.clapFolder.getChildFile ("Orvane Pluvex.clap"); }
+    juce::File lv2Bundle() const    { return places.lv2Folder.getChildFile ("Orvane Pluvex.lv2"); }
+};
+
+TEST_F (Formats, EachFormatGoesToItsOwnFolderAndTheUninstallRemovesEveryOne)
+{
+    const auto payloads = productWith ({ PayloadKind::clap, PayloadKind::lv2 });
+    ASSERT_TRUE (InstallerEngine::install (places, payloads).succeeded);
+
+    EXPECT_EQ (clapFile().loadFileAsString(), "clap binary");
+    EXPECT_EQ (pathsBelow (places.lv2Folder), juce::StringArray ({ "Orvane Pluvex.lv2", "Orvane Pluvex.lv2/Orvane Pluvex.so",
+                                                                   "Orvane Pluvex.lv2/manifest.ttl" }));
+    EXPECT_TRUE (pluginBinary().existsAsFile());
+    EXPECT_TRUE (applicationFile().existsAsFile());
+
+    // The record has every kind where it went, and counts every file.
+    const auto record = recordOnDisk().record;
+    EXPECT_EQ (record.kinds(), std::vector<PayloadKind> ({ PayloadKind::vst3, PayloadKind::clap, PayloadKind::lv2, PayloadKind::standalone }));
+    ASSERT_NE (record.find (PayloadKind::clap), nullptr);
+    EXPECT_EQ (record.find (PayloadKind::clap)->folder, places.clapFolder);
+    EXPECT_EQ (record.find (PayloadKind::lv2)->folder, places.lv2Folder);
+    EXPECT_EQ (record.totalBytes(), installedBytes() + clapFile().getSize()
+                                        + lv2Bundle().getChildFile ("manifest.ttl").getSize()
+                                        + lv2Bundle().getChildFile ("Orvane Pluvex.so").getSize());
+
+    ASSERT_TRUE (InstallerEngine::uninstall (places, payloads).succeeded);
+    EXPECT_FALSE (clapFile().exists());
+    EXPECT_FALSE (lv2Bundle().exists());
+    EXPECT_FALSE (pluginFile().exists());
+    EXPECT_FALSE (applicationFile().exists());
+}
+
+TEST_F (Formats, AnUpgradeWithoutAFormatRemovesItsEarlierCopyAndKeepsTheOthers)
+{
+    ASSERT_TRUE (InstallerEngine::install (places, productWith ({ PayloadKind::clap, PayloadKind::lv2 })).succeeded);
+    const auto userFile = lv2Bundle().getChildFile ("presets.ttl");
+    ASSERT_TRUE (userFile.replaceWithText ("the user's"));
+
+    ASSERT_TRUE (InstallerEngine::install (places, productWith ({ PayloadKind::clap })).succeeded);
+
+    EXPECT_TRUE (clapFile().existsAsFile());
+    EXPECT_FALSE (lv2Bundle().getChildFile ("Orvane Pluvex.so").exists());
+    EXPECT_FALSE (lv2Bundle().exists()) << "no broken bundle stays for a host to find";
+    EXPECT_EQ (places.lv2Folder.getChildFile ("Orvane Pluvex - your files/presets.ttl").loadFileAsString(), "the user's");
+    EXPECT_EQ (recordOnDisk().record.find (PayloadKind::lv2), nullptr);
+}
+
+TEST_F (Formats, ARecordOfTheVst3AndTheStandaloneAloneStaysReadableByEarlierInstallers)
+{
+    ASSERT_TRUE (install().succeeded);
+    EXPECT_EQ ((int) juce::JSON::parse (recordFile().loadFileAsString())["format"], 1);
+
+    ASSERT_TRUE (InstallerEngine::install (places, productWith ({ PayloadKind::clap })).succeeded);
+    EXPECT_EQ ((int) juce::JSON::parse (recordFile().loadFileAsString())["format"], 2);
+}
+
+TEST_F (Formats, ARecordThatPutsAFormatInAnotherFolderIsDamaged)
+{
+    const auto payloads = productWith ({ PayloadKind::clap });
+    ASSERT_TRUE (InstallerEngine::install (places, payloads).succeeded);
+
+    // Someone who can write the application's folder points the CLAP entries elsewhere.
+    const auto elsewhere = root.getChildFile ("Shared");
+    ASSERT_TRUE (elsewhere.getChildFile ("Orvane Pluvex.clap").create());
+    auto parsed = juce::JSON::parse (recordFile().loadFileAsString());
+    parsed.getDynamicObject()->setProperty ("clapFolder", elsewhere.getFullPathName());
+    ASSERT_TRUE (recordFile().replaceWithText (juce::JSON::toString (parsed)));
+
+    const auto outcome = InstallerEngine::uninstall (places, payloads);
+
+    EXPECT_EQ (outcome.message, "Error: The record of what is installed is damaged. Nothing was removed.");
+    EXPECT_TRUE (elsewhere.getChildFile ("Orvane Pluvex.clap").existsAsFile());
+    EXPECT_TRUE (clapFile().existsAsFile());
+    EXPECT_TRUE (pluginFile().exists());
+}
+
+TEST_F (Formats, APluginOnlyProductHasNoApplicationAndNoShortcuts)
+{
+    auto payloads = InstallerPayloads::embedded();
+    payloads.archives.erase (std::remove_if (payloads.archives.begin(), payloads.archives.end(),
+                                             [] (const auto& a) { return a.kind == PayloadKind::standalone; }),
+                             payloads.archives.end());
+
+    ASSERT_TRUE (InstallerEngine::install (places, payloads).succeeded);
+    EXPECT_TRUE (pluginBinary().existsAsFile());
+    EXPECT_FALSE (applicationFile().exists());
+    EXPECT_FALSE (desktopShortcut().exists());
+    EXPECT_FALSE (startMenuShortcut().exists());
+    EXPECT_TRUE (uninstallerFile().existsAsFile());
+
+    ASSERT_TRUE (InstallerEngine::uninstall (places, payloads).succeeded);
+    EXPECT_FALSE (pluginFile().exists());
+    EXPECT_FALSE (uninstallerFile().exists());
+}
