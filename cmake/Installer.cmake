@@ -4,8 +4,10 @@
 #     add_orvane_installer (<target>
 #         PRODUCT_NAME <name> COMPANY_NAME <name> VERSION <version>
 #         [ICON <square PNG>] [BACKGROUND <600 x 300 JPEG or PNG>]
-#         PLUGIN <file or .vst3 bundle> [PLUGIN_DEPENDS <files or targets...>]
-#         STANDALONE <file or folder> [STANDALONE_DEPENDS <files or targets...>]
+#         [PLUGIN <file or .vst3 bundle> [PLUGIN_DEPENDS <files or targets...>]]
+#         [CLAP <file> [CLAP_DEPENDS ...]] [AAX <.aaxplugin bundle> [AAX_DEPENDS ...]]
+#         [LV2 <.lv2 bundle> [LV2_DEPENDS ...]]
+#         [STANDALONE <file or folder> [STANDALONE_DEPENDS <files or targets...>]]
 #         [SIGN_PKCS12 <file>] [SUMMARY])
 #
 # makes the installer <target> (named after the product, "OrvanePluvexInstaller") and the
@@ -15,8 +17,9 @@
 # what a test program links to be this installer. Another product, version, picture or
 # payload costs a pack and a link; nothing of JUCE or of the installer's code is compiled again.
 #
-# A payload input is the plug-in (a single-file VST3 or a bundle folder) or the application
-# (the executable, or a folder with it at its top), named after the product (PayloadNames.cmake);
+# The installer carries the formats given, at least one: the VST3 plug-in (PLUGIN: a single
+# file or a bundle folder), CLAP, AAX, LV2 and the application (STANDALONE: the executable, or a
+# folder with it at its top), each named after the product (PayloadNames.cmake);
 # PayloadInputs.cmake checks a vendor's in full. Without ICON and BACKGROUND the programs carry
 # the pictures of resources/ (ProductPictures.cmake). With SUMMARY the configure prints what the
 # installer will carry and where it is written (InstallerSummary.cmake).
@@ -34,9 +37,34 @@ set(payloadTool "${PROJECT_SOURCE_DIR}/scripts/payload_archive.py")
 
 # The resources of every program, under the names the code knows them by. Windows takes the
 # window's icon from the executable's icon groups; only other systems carry it as a picture.
+# Each kind of payload is a resource of its own (the kinds as src/product/PayloadKind.h has them).
+set(installerPayloadKinds VST3 CLAP AAX LV2 STANDALONE)
+set(installerPayloadArgument_VST3 PLUGIN)
+set(installerPayloadResource_VST3 OrvanePluvex_Payload.zip)
+set(installerPayloadResource_CLAP OrvanePluvex_Clap_Payload.zip)
+set(installerPayloadResource_AAX OrvanePluvex_Aax_Payload.zip)
+set(installerPayloadResource_LV2 OrvanePluvex_Lv2_Payload.zip)
+set(installerPayloadResource_STANDALONE OrvanePluvex_Standalone_Payload.zip)
+set(installerPayloadName_VST3 PLUGIN_FILE_NAME)
+set(installerPayloadName_CLAP CLAP_FILE_NAME)
+set(installerPayloadName_AAX AAX_FILE_NAME)
+set(installerPayloadName_LV2 LV2_FILE_NAME)
+set(installerPayloadName_STANDALONE APPLICATION_FILE_NAME)
+set(installerPayloadCheck_VST3 plugin)
+set(installerPayloadCheck_CLAP clap)
+set(installerPayloadCheck_AAX aax)
+set(installerPayloadCheck_LV2 lv2)
+set(installerPayloadCheck_STANDALONE application)
+set(installerPayloadResources "")
+foreach (kind IN LISTS installerPayloadKinds)
+    list(APPEND installerPayloadResources ${installerPayloadResource_${kind}})
+    if (NOT DEFINED installerPayloadArgument_${kind})
+        set(installerPayloadArgument_${kind} ${kind})
+    endif()
+endforeach()
+
 set(installerResourceNames
-    OrvanePluvex_Payload.zip
-    OrvanePluvex_Standalone_Payload.zip
+    ${installerPayloadResources}
     application_roots.txt
     installer_bg.png
     icon-48.png
@@ -134,8 +162,15 @@ function(check_payload_input_name target kind argument input dependencies identi
 endfunction()
 
 function(add_orvane_installer target)
-    cmake_parse_arguments(arg "SUMMARY" "PRODUCT_NAME;COMPANY_NAME;VERSION;ICON;BACKGROUND;PLUGIN;STANDALONE;SIGN_PKCS12"
-                          "PLUGIN_DEPENDS;STANDALONE_DEPENDS" ${ARGN})
+    set(payloadArguments "")
+    set(payloadDependsArguments "")
+    foreach (kind IN LISTS installerPayloadKinds)
+        list(APPEND payloadArguments ${installerPayloadArgument_${kind}})
+        list(APPEND payloadDependsArguments ${installerPayloadArgument_${kind}}_DEPENDS)
+    endforeach()
+
+    cmake_parse_arguments(arg "SUMMARY" "PRODUCT_NAME;COMPANY_NAME;VERSION;ICON;BACKGROUND;SIGN_PKCS12;${payloadArguments}"
+                          "${payloadDependsArguments}" ${ARGN})
 
     # A key of its own for this installer alone (the build's signing options apply to the rest).
     if (arg_SIGN_PKCS12 AND WIN32)
@@ -143,19 +178,48 @@ function(add_orvane_installer target)
     endif()
 
     orvane_product_identity(identity "${arg_PRODUCT_NAME}" "${arg_COMPANY_NAME}" "${arg_VERSION}")
-    check_payload_input_name(${target} plugin PLUGIN "${arg_PLUGIN}" "${arg_PLUGIN_DEPENDS}" identity)
-    check_payload_input_name(${target} application STANDALONE "${arg_STANDALONE}" "${arg_STANDALONE_DEPENDS}" identity)
 
     set(folder "${CMAKE_BINARY_DIR}/installers/${target}")
     set(payloads "${folder}/payloads")
     file(MAKE_DIRECTORY "${payloads}")
 
     # The archives' roots are the inputs' own names, which are the product's.
-    pack_payload("${payloads}/OrvanePluvex_Payload.zip" "${identity_PLUGIN_FILE_NAME}" 0666
-        "${arg_PLUGIN}" "${arg_PLUGIN_DEPENDS}" "${folder}/signed")
-    pack_payload("${payloads}/OrvanePluvex_Standalone_Payload.zip" "${identity_APPLICATION_FILE_NAME}" 0777
-        "${arg_STANDALONE}" "${arg_STANDALONE_DEPENDS}" "${folder}/signed" --beside
-        ROOTS "${payloads}/application_roots.txt")
+    set(carried "")
+    set(missing "")
+    set(summaryInputs "")
+
+    foreach (kind IN LISTS installerPayloadKinds)
+        set(argument ${installerPayloadArgument_${kind}})
+        set(input "${arg_${argument}}")
+        set(archive "${payloads}/${installerPayloadResource_${kind}}")
+        list(APPEND summaryInputs "${input}")
+
+        if (input STREQUAL "")
+            list(APPEND missing ${installerPayloadResource_${kind}})
+            continue()
+        endif()
+
+        check_payload_input_name(${target} ${installerPayloadCheck_${kind}} ${argument} "${input}" "${arg_${argument}_DEPENDS}" identity)
+        list(APPEND carried "${archive}")
+
+        if (kind STREQUAL "STANDALONE")
+            pack_payload("${archive}" "${identity_${installerPayloadName_${kind}}}" 0777
+                "${input}" "${arg_${argument}_DEPENDS}" "${folder}/signed" --beside
+                ROOTS "${payloads}/application_roots.txt")
+        else()
+            pack_payload("${archive}" "${identity_${installerPayloadName_${kind}}}" 0666
+                "${input}" "${arg_${argument}_DEPENDS}" "${folder}/signed")
+        endif()
+    endforeach()
+
+    if (NOT carried)
+        message(FATAL_ERROR "add_orvane_installer (${target}): no payload; give at least one of ${payloadArguments}")
+    endif()
+
+    # A product without an application has no names that its application's files may have.
+    if (arg_STANDALONE STREQUAL "")
+        file(CONFIGURE OUTPUT "${payloads}/application_roots.txt" CONTENT "")
+    endif()
 
     orvane_product_pictures(pictures "${folder}" "${arg_ICON}" "${arg_BACKGROUND}")
     add_custom_target(${target}_pictures DEPENDS ${pictures_MADE})
@@ -164,7 +228,7 @@ function(add_orvane_installer target)
     # within the application's own roots, whose names it carries.
     add_orvane_program(${target}_uninstaller identity pictures "${folder}" ON
         SOURCES "${pictures_BACKGROUND}" "${payloads}/application_roots.txt"
-        MISSING OrvanePluvex_Payload.zip OrvanePluvex_Standalone_Payload.zip uninstaller.zip
+        MISSING ${installerPayloadResources} uninstaller.zip
         DEPENDS ${target}_pictures)
     set_target_properties(${target}_uninstaller PROPERTIES
         OUTPUT_NAME uninstaller
@@ -180,9 +244,8 @@ function(add_orvane_installer target)
         VERBATIM)
 
     add_orvane_program(${target} identity pictures "${folder}" OFF
-        SOURCES "${payloads}/OrvanePluvex_Payload.zip" "${payloads}/OrvanePluvex_Standalone_Payload.zip"
-                "${payloads}/application_roots.txt" "${payloads}/uninstaller.zip"
-        MISSING installer_bg.png
+        SOURCES ${carried} "${payloads}/application_roots.txt" "${payloads}/uninstaller.zip"
+        MISSING installer_bg.png ${missing}
         DEPENDS ${target}_uninstaller ${target}_pictures)
     # The identity, for what is made from the finished installer (WingetManifest.cmake).
     set_target_properties(${target} PROPERTIES
@@ -192,6 +255,6 @@ function(add_orvane_installer target)
         ORVANE_VERSION "${arg_VERSION}")
 
     if (arg_SUMMARY)
-        orvane_installer_summary(${target} identity "${arg_ICON}" "${arg_BACKGROUND}" "${arg_PLUGIN}" "${arg_STANDALONE}")
+        orvane_installer_summary(${target} identity "${arg_ICON}" "${arg_BACKGROUND}" "${summaryInputs}")
     endif()
 endfunction()

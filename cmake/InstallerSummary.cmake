@@ -51,7 +51,9 @@ endfunction()
 
 # summary_payload (<what> <input> <binary within a folder input>)
 function(summary_payload what input binary)
-    if (input STREQUAL DEMO_PLUGIN_INPUT OR input STREQUAL DEMO_STANDALONE_INPUT)
+    if (input STREQUAL "")
+        return()
+    elseif (input STREQUAL DEMO_PLUGIN_INPUT OR input STREQUAL DEMO_STANDALONE_INPUT OR input STREQUAL DEMO_LV2_INPUT)
         summary_line(${what} "the demo product, built from payload/")
         return()
     elseif (input MATCHES "\\$<" OR NOT EXISTS "${input}")
@@ -96,9 +98,11 @@ function(summary_picture what file)
     summary_line(${what} "${file}")
 endfunction()
 
-# orvane_installer_summary (<target> <identity prefix> <icon> <background> <plug-in> <application>)
-# The installer's file is where the target's properties put it when this is called.
-function(orvane_installer_summary target identity icon background plugin application)
+# orvane_installer_summary (<target> <identity prefix> <icon> <background> <inputs>)
+# <inputs> lists the input of each kind in the order VST3, CLAP, AAX, LV2, application, empty
+# for a kind that the installer does not carry. The installer's file is where the target's
+# properties put it when this is called.
+function(orvane_installer_summary target identity icon background inputs)
     get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
     if (NOT folder)
         get_target_property(folder ${target} BINARY_DIR)
@@ -115,9 +119,18 @@ function(orvane_installer_summary target identity icon background plugin applica
         set(signing on)
     endif()
 
+    list(GET inputs 0 vst3)
+    list(GET inputs 1 clap)
+    list(GET inputs 2 aax)
+    list(GET inputs 3 lv2)
+    list(GET inputs 4 application)
+
     message(STATUS "The installer (target ${target}):")
     summary_line(product "${${identity}_NAME} ${${identity}_VERSION} by ${${identity}_COMPANY}")
-    summary_payload(plug-in "${plugin}" "${bundleBinary}")
+    summary_payload(VST3 "${vst3}" "${bundleBinary}")
+    summary_payload(CLAP "${clap}" "")
+    summary_payload(AAX "${aax}" "Contents/x64/${${identity}_AAX_FILE_NAME}")
+    summary_payload(LV2 "${lv2}" manifest.ttl)
     summary_payload(application "${application}" "${${identity}_APPLICATION_FILE_NAME}")
     summary_picture(icon "${icon}")
     summary_picture(background "${background}")

@@ -1,17 +1,43 @@
-# Where the payloads come from: a vendor's build (ORVANE_PLUGIN_FILE, ORVANE_STANDALONE_FILE)
-# or payload/ (DEMO_PLUGIN_INPUT and DEMO_STANDALONE_INPUT, made by DEMO_PLUGIN_TARGET and
-# DEMO_STANDALONE_TARGET, of the demo product DEMO_PRODUCT_NAME). A vendor builds its real
-# product into the installer with
-#     -DORVANE_PLUGIN_FILE=/path/to/Name.vst3 -DORVANE_STANDALONE_FILE=/path/to/app
-# The plug-in is a single-file VST3 or a .vst3 bundle folder; the application is the
-# executable or a folder with it at its top and what it needs beside it. Both carry the
-# product's name (PayloadNames.cmake). A vendor's input is checked here, when the build is
-# configured, so that a wrong path or name says what is wrong before anything is built.
+# Where the payloads come from: a vendor's build or payload/. A vendor builds its real product
+# into the installer with one option for each format it ships:
+#     -DORVANE_PLUGIN_FILE=/path/to/Name.vst3      a single-file VST3 or a .vst3 bundle folder
+#     -DORVANE_CLAP_FILE=/path/to/Name.clap        a CLAP plug-in file
+#     -DORVANE_AAX_FILE=/path/to/Name.aaxplugin    an AAX bundle folder (Windows)
+#     -DORVANE_LV2_FILE=/path/to/Name.lv2          an LV2 bundle folder
+#     -DORVANE_STANDALONE_FILE=/path/to/app        the executable, or a folder with it at its top
+# The installer carries exactly the ones given, named after the product (PayloadNames.cmake);
+# one that is left out is a format the product does not ship. Without any of them it carries
+# the demo product of payload/ (DEMO_<KIND>_INPUT, made by DEMO_<KIND>_TARGET, of the product
+# DEMO_PRODUCT_NAME; a kind without an input there is not carried). A vendor's input is checked
+# here, when the build is configured, so that a wrong path or name says what is wrong before
+# anything is built.
 
 set(ORVANE_PLUGIN_FILE "" CACHE PATH
-    "The product's built VST3 plug-in: a single file or a .vst3 bundle folder. Empty: the plug-in from payload/")
+    "The product's built VST3 plug-in: a single file or a .vst3 bundle folder")
+set(ORVANE_CLAP_FILE "" CACHE PATH "The product's built CLAP plug-in file")
+set(ORVANE_AAX_FILE "" CACHE PATH "The product's built AAX plug-in: a .aaxplugin bundle folder (Windows)")
+set(ORVANE_LV2_FILE "" CACHE PATH "The product's built LV2 plug-in: a .lv2 bundle folder")
 set(ORVANE_STANDALONE_FILE "" CACHE PATH
-    "The product's built application: the executable, or a folder with it at its top. Empty: the application from payload/")
+    "The product's built application: the executable, or a folder with it at its top")
+
+# The kinds of payload in the order the installer lists them, each with its option, the name of
+# its check in PayloadNames.cmake and its demo input's prefix.
+set(PAYLOAD_KINDS VST3 CLAP AAX LV2 STANDALONE)
+set(PAYLOAD_VST3_OPTION ORVANE_PLUGIN_FILE)
+set(PAYLOAD_CLAP_OPTION ORVANE_CLAP_FILE)
+set(PAYLOAD_AAX_OPTION ORVANE_AAX_FILE)
+set(PAYLOAD_LV2_OPTION ORVANE_LV2_FILE)
+set(PAYLOAD_STANDALONE_OPTION ORVANE_STANDALONE_FILE)
+set(PAYLOAD_VST3_CHECK plugin)
+set(PAYLOAD_CLAP_CHECK clap)
+set(PAYLOAD_AAX_CHECK aax)
+set(PAYLOAD_LV2_CHECK lv2)
+set(PAYLOAD_STANDALONE_CHECK application)
+set(PAYLOAD_VST3_DEMO DEMO_PLUGIN)
+set(PAYLOAD_CLAP_DEMO DEMO_CLAP)
+set(PAYLOAD_AAX_DEMO DEMO_AAX)
+set(PAYLOAD_LV2_DEMO DEMO_LV2)
+set(PAYLOAD_STANDALONE_DEMO DEMO_STANDALONE)
 
 include(ProductIdentity)
 include(PayloadNames)
@@ -27,27 +53,15 @@ function(payload_vendor_error variable value problem)
     message(FATAL_ERROR "${variable}=\"${value}\": ${problem}")
 endfunction()
 
-# payload/ makes its own demo product; another product needs its own files.
-function(payload_demo_input inputResult dependenciesResult variable demoInput demoTarget)
-    if (NOT ORVANE_PRODUCT_NAME STREQUAL DEMO_PRODUCT_NAME)
-        message(FATAL_ERROR "ORVANE_PRODUCT_NAME=\"${ORVANE_PRODUCT_NAME}\": without ${variable} the installer "
-                            "would carry the demo product \"${DEMO_PRODUCT_NAME}\" of payload/; give the product's own "
-                            "files with ORVANE_PLUGIN_FILE and ORVANE_STANDALONE_FILE")
-    endif()
-
-    set(${inputResult} "${demoInput}" PARENT_SCOPE)
-    set(${dependenciesResult} "${demoTarget}" PARENT_SCOPE)
-endfunction()
-
-# payload_vendor_input (<input variable> <dependencies variable> <option> <kind: plugin|application>)
-function(payload_vendor_input inputResult dependenciesResult variable kind)
+# payload_vendor_input (<input variable> <dependencies variable> <option> <check>)
+function(payload_vendor_input inputResult dependenciesResult variable check)
     set(input "${${variable}}")
 
     if (NOT IS_ABSOLUTE "${input}" OR NOT EXISTS "${input}")
         payload_vendor_error(${variable} "${input}" "no such file or folder (give an absolute path)")
     endif()
 
-    cmake_language(CALL payload_${kind}_problem problem "${input}" payloadProduct)
+    cmake_language(CALL payload_${check}_problem problem "${input}" payloadProduct)
 
     if (NOT problem STREQUAL "")
         payload_vendor_error(${variable} "${input}" "${problem}")
@@ -63,26 +77,40 @@ function(payload_vendor_input inputResult dependenciesResult variable kind)
     set(${inputResult} "${input}" PARENT_SCOPE)
 endfunction()
 
-# payload_plugin_input (<input variable> <dependencies variable>)
-function(payload_plugin_input inputResult dependenciesResult)
-    if (ORVANE_PLUGIN_FILE)
-        payload_vendor_input(input dependencies ORVANE_PLUGIN_FILE plugin)
-    else()
-        payload_demo_input(input dependencies ORVANE_PLUGIN_FILE "${DEMO_PLUGIN_INPUT}" "${DEMO_PLUGIN_TARGET}")
+# payload_inputs (<prefix>): sets <prefix>_<KIND>_INPUT and <prefix>_<KIND>_DEPENDS for each of
+# PAYLOAD_KINDS, empty for a kind that the installer does not carry.
+function(payload_inputs prefix)
+    set(given "")
+    foreach (kind IN LISTS PAYLOAD_KINDS)
+        if (NOT "${${PAYLOAD_${kind}_OPTION}}" STREQUAL "")
+            list(APPEND given ${kind})
+        endif()
+    endforeach()
+
+    if (NOT given AND NOT ORVANE_PRODUCT_NAME STREQUAL DEMO_PRODUCT_NAME)
+        message(FATAL_ERROR "ORVANE_PRODUCT_NAME=\"${ORVANE_PRODUCT_NAME}\": without ORVANE_PLUGIN_FILE, ORVANE_CLAP_FILE, "
+                            "ORVANE_AAX_FILE, ORVANE_LV2_FILE or ORVANE_STANDALONE_FILE the installer would carry the demo "
+                            "product \"${DEMO_PRODUCT_NAME}\" of payload/; give the product's own files with them")
     endif()
 
-    set(${inputResult} "${input}" PARENT_SCOPE)
-    set(${dependenciesResult} "${dependencies}" PARENT_SCOPE)
-endfunction()
-
-# payload_standalone_input (<input variable> <dependencies variable>)
-function(payload_standalone_input inputResult dependenciesResult)
-    if (ORVANE_STANDALONE_FILE)
-        payload_vendor_input(input dependencies ORVANE_STANDALONE_FILE application)
-    else()
-        payload_demo_input(input dependencies ORVANE_STANDALONE_FILE "${DEMO_STANDALONE_INPUT}" "${DEMO_STANDALONE_TARGET}")
+    if (ORVANE_AAX_FILE AND NOT WIN32)
+        payload_vendor_error(ORVANE_AAX_FILE "${ORVANE_AAX_FILE}" "AAX plug-ins install on Windows; build the Windows installer to carry one")
     endif()
 
-    set(${inputResult} "${input}" PARENT_SCOPE)
-    set(${dependenciesResult} "${dependencies}" PARENT_SCOPE)
+    foreach (kind IN LISTS PAYLOAD_KINDS)
+        set(input "")
+        set(dependencies "")
+
+        if (given)
+            if (kind IN_LIST given)
+                payload_vendor_input(input dependencies ${PAYLOAD_${kind}_OPTION} ${PAYLOAD_${kind}_CHECK})
+            endif()
+        else()
+            set(input "${${PAYLOAD_${kind}_DEMO}_INPUT}")
+            set(dependencies "${${PAYLOAD_${kind}_DEMO}_TARGET}")
+        endif()
+
+        set(${prefix}_${kind}_INPUT "${input}" PARENT_SCOPE)
+        set(${prefix}_${kind}_DEPENDS "${dependencies}" PARENT_SCOPE)
+    endforeach()
 endfunction()

@@ -54,6 +54,56 @@ function(payload_plugin_problem result input identity)
     set(${result} "${problem}" PARENT_SCOPE)
 endfunction()
 
+# payload_clap_problem (<result> <input> <identity prefix>): a CLAP plug-in, one file on Windows and Linux.
+function(payload_clap_problem result input identity)
+    string(REGEX REPLACE "/+$" "" input "${input}")
+    get_filename_component(name "${input}" NAME)
+    set(expected "${${identity}_CLAP_FILE_NAME}")
+    set(problem "")
+
+    if (IS_DIRECTORY "${input}")
+        set(problem "a CLAP plug-in is a single file here, \"${expected}\", not a folder")
+    elseif (NOT name STREQUAL expected)
+        set(problem "the plug-in is \"${name}\", but the product \"${${identity}_NAME}\" installs \"${expected}\": the two must be the same")
+    endif()
+
+    set(${result} "${problem}" PARENT_SCOPE)
+endfunction()
+
+# payload_folder_bundle_problem (<result> <input> <identity prefix> <expected name> <kind> <file it must hold>)
+# A plug-in that is always a bundle folder (AAX, LV2): named after the product, holding `file`.
+function(payload_folder_bundle_problem result input identity expected kind file)
+    string(REGEX REPLACE "/+$" "" input "${input}")
+    get_filename_component(name "${input}" NAME)
+    get_filename_component(suffix "${expected}" LAST_EXT)
+    set(problem "")
+
+    if (NOT IS_DIRECTORY "${input}")
+        set(problem "an ${kind} plug-in is a bundle folder, \"${expected}\", not a file")
+    elseif (NOT name MATCHES "\\${suffix}$")
+        set(problem "a folder must be an ${kind} bundle, named \"<something>${suffix}\"")
+    elseif (NOT name STREQUAL expected)
+        set(problem "the bundle is \"${name}\", but the product \"${${identity}_NAME}\" installs \"${expected}\": the two must be the same")
+    elseif (NOT EXISTS "${input}/${file}" OR IS_DIRECTORY "${input}/${file}")
+        set(problem "the bundle lacks \"${file}\", which hosts read first in an ${kind} bundle")
+    endif()
+
+    set(${result} "${problem}" PARENT_SCOPE)
+endfunction()
+
+# payload_aax_problem (<result> <input> <identity prefix>): an AAX bundle with its 64-bit Windows binary.
+function(payload_aax_problem result input identity)
+    set(expected "${${identity}_AAX_FILE_NAME}")
+    payload_folder_bundle_problem(problem "${input}" ${identity} "${expected}" AAX "Contents/x64/${expected}")
+    set(${result} "${problem}" PARENT_SCOPE)
+endfunction()
+
+# payload_lv2_problem (<result> <input> <identity prefix>): an LV2 bundle with its manifest.
+function(payload_lv2_problem result input identity)
+    payload_folder_bundle_problem(problem "${input}" ${identity} "${${identity}_LV2_FILE_NAME}" LV2 manifest.ttl)
+    set(${result} "${problem}" PARENT_SCOPE)
+endfunction()
+
 # payload_application_problem (<result> <input> <identity prefix>): the executable, or a folder
 # with it at its top.
 function(payload_application_problem result input identity)

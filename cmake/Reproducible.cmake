@@ -24,13 +24,20 @@ if (WIN32)
 endif()
 
 # What scripts/check-reproducible compares between two builds, and the payload files that it
-# gives the second one: the demo product stands in for a vendor's build, which is not ours to
-# check, so the second build compiles only the installer.
-function(reproducible_outputs installerTarget pluginInput standaloneInput)
+# gives the second one, as "input <option>=<file>" lines: the demo product stands in for a
+# vendor's build, which is not ours to check, so the second build compiles only the installer.
+# <prefix> is the one that payload_inputs (PayloadInputs.cmake) filled.
+function(reproducible_outputs installerTarget prefix)
+    set(inputs "")
+
+    foreach (kind IN LISTS PAYLOAD_KINDS)
+        if (NOT "${${prefix}_${kind}_INPUT}" STREQUAL "")
+            string(APPEND inputs "input ${PAYLOAD_${kind}_OPTION}=${${prefix}_${kind}_INPUT}\n")
+        endif()
+    endforeach()
+
     file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/reproducible-outputs.txt"
         CONTENT "installer=$<TARGET_FILE:${installerTarget}>
 payloads=${CMAKE_BINARY_DIR}/installers/${installerTarget}/payloads
-plugin-input=${pluginInput}
-standalone-input=${standaloneInput}
-")
+${inputs}")
 endfunction()

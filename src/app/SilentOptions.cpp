@@ -5,8 +5,54 @@ namespace
     const juce::String silentOption { "--silent" };
     const juce::String uninstallOption { "--uninstall" };
     const juce::String allowDowngradeOption { "--allow-downgrade" };
-    const juce::String vst3FolderOption { "--vst3-folder=" };
     const juce::String logOption { "--log=" };
+    const juce::String formatsOption { "--formats=" };
+
+    /** The folder option of a plug-in format: "--vst3-folder=", "--clap-folder=", ... */
+    juce::String folderOptionOf (PayloadKind kind)
+    {
+        return "--" + PayloadKinds::keyNameOf (kind) + "-folder=";
+    }
+
+    /** Each plug-in format's folder option and where it goes. */
+    struct FolderOption
+    {
+        PayloadKind kind;
+        juce::String SilentOptions::* folder;
+    };
+
+    const FolderOption folderOptions[] { { PayloadKind::vst3, &SilentOptions::vst3Folder },
+                                         { PayloadKind::clap, &SilentOptions::clapFolder },
+                                         { PayloadKind::aax,  &SilentOptions::aaxFolder },
+                                         { PayloadKind::lv2,  &SilentOptions::lv2Folder } };
+
+    /** Takes the list of a --formats= option; returns an error text, or empty. */
+    juce::String takeFormats (const juce::String& argument, std::optional<std::vector<PayloadKind>>& formats)
+    {
+        if (formats.has_value())
+            return "Option --formats is given more than once.";
+
+        juce::StringArray names;
+        names.addTokens (argument.substring (formatsOption.length()), ",", {});
+        std::vector<PayloadKind> kinds;
+
+        for (const auto& name : names)
+        {
+            const auto kind = PayloadKinds::fromKeyName (name.trim());
+
+            if (! kind.has_value())
+                return "Unknown format \"" + name + "\" in --formats. Formats: vst3, clap, aax, lv2, standalone.";
+
+            if (std::find (kinds.begin(), kinds.end(), *kind) == kinds.end())
+                kinds.push_back (*kind);
+        }
+
+        if (kinds.empty())
+            return "Option --formats needs at least one of vst3, clap, aax, lv2, standalone.";
+
+        formats = kinds;
+        return {};
+    }
 
     bool startsWithOption (const juce::String& argument, const juce::String& option)
     {
@@ -29,6 +75,17 @@ namespace
         path = value;
         return {};
     }
+}
+
+KindFolders SilentOptions::pluginFolders() const
+{
+    KindFolders folders;
+
+    for (const auto& option : folderOptions)
+        if ((this->*option.folder).isNotEmpty())
+            folders.push_back ({ option.kind, juce::File (this->*option.folder) });
+
+    return folders;
 }
 
 bool isSilentCommandLine (const juce::StringArray& arguments)
@@ -55,12 +112,17 @@ SilentOptions parseSilentOptions (const juce::StringArray& arguments)
             ++uninstallCount;
         else if (argument.equalsIgnoreCase (allowDowngradeOption))
             ++downgradeCount;
-        else if (startsWithOption (argument, vst3FolderOption))
-            error = takePath (argument, vst3FolderOption, options.vst3Folder);
         else if (startsWithOption (argument, logOption))
             error = takePath (argument, logOption, options.logFile);
+        else if (startsWithOption (argument, formatsOption))
+            error = takeFormats (argument, options.formats);
+        else if (const auto* option = std::find_if (std::begin (folderOptions), std::end (folderOptions),
+                                                    [&argument] (const FolderOption& o) { return startsWithOption (argument, folderOptionOf (o.kind)); });
+                 option != std::end (folderOptions))
+            error = takePath (argument, folderOptionOf (option->kind), options.*(option->folder));
         else
-            error = "Unknown option \"" + argument + "\". Options: --silent, --uninstall, --vst3-folder=<folder>, --log=<file>, --allow-downgrade.";
+            error = "Unknown option \"" + argument + "\". Options: --silent, --uninstall, --formats=<list>, --vst3-folder=<folder>, "
+                    "--clap-folder=<folder>, --aax-folder=<folder>, --lv2-folder=<folder>, --log=<file>, --allow-downgrade.";
 
         if (error.isNotEmpty() && options.error.isEmpty())
             options.error = error;
@@ -75,8 +137,11 @@ SilentOptions parseSilentOptions (const juce::StringArray& arguments)
     if (silentCount > 1 || uninstallCount > 1 || downgradeCount > 1)
         options.error = "Option " + juce::String (silentCount > 1 ? silentOption : uninstallCount > 1 ? uninstallOption : allowDowngradeOption)
                       + " is given more than once.";
-    else if (options.uninstall && options.vst3Folder.isNotEmpty())
-        options.error = "Option --vst3-folder applies only to an install; the uninstall finds the plug-in where it was installed.";
+    else if (options.uninstall && ! options.pluginFolders().empty())
+        options.error = "Option " + folderOptionOf (options.pluginFolders().front().kind).dropLastCharacters (1)
+                      + " applies only to an install; the uninstall finds the plug-in where it was installed.";
+    else if (options.uninstall && options.formats.has_value())
+        options.error = "Option --formats applies only to an install; the uninstall removes every format that was installed.";
     else if (options.uninstall && options.allowDowngrade)
         options.error = "Option --allow-downgrade applies only to an install.";
 

@@ -57,6 +57,19 @@ namespace
 
         return worker.takeOutcome();
     }
+
+    /** The formats of --formats that the installer does not carry, as a list; empty when it carries them all. */
+    juce::String formatsNotCarried (const SilentOptions& options, const InstallerPayloads& payloads)
+    {
+        std::vector<PayloadKind> missing;
+
+        if (options.formats.has_value())
+            for (const auto kind : *options.formats)
+                if (payloads.archiveOf (kind).data == nullptr)
+                    missing.push_back (kind);
+
+        return PayloadKinds::listOf (missing);
+    }
 }
 
 ExitCode exitCodeFor (const ProcedureOutcome& outcome)
@@ -107,15 +120,29 @@ ExitCode run (const SilentOptions& options)
         return badCommandLine;
     }
 
-    const auto places = InstallPlaces::ofThisProgram (options.vst3Folder.isNotEmpty() ? juce::File (options.vst3Folder)
-                                                                                      : InstallerEngine::initialVst3Folder());
-
     const auto payloads = InstallerPayloads::embedded();
+
+    // Each format goes where it is given, else where it is installed now, else to its default folder.
+    auto folders = options.pluginFolders();
+
+    for (const auto& initial : InstallerEngine::initialPluginFolders())
+        if (PayloadKinds::folderIn (folders, initial.kind) == juce::File())
+            folders.push_back (initial);
+
+    const auto places = InstallPlaces::ofThisProgram (folders, InstallPlaces::defaultStandaloneFolder());
 
     if (! options.uninstall)
     {
+        if (const auto notCarried = formatsNotCarried (options, payloads); notCarried.isNotEmpty())
+        {
+            report ("Error: Option --formats names " + notCarried + ", which this installer does not carry (it carries "
+                    + PayloadKinds::listOf (payloads.kinds()) + "). Nothing was changed.");
+            return badCommandLine;
+        }
+
         InstallOptions installOptions;
         installOptions.allowDowngrade = options.allowDowngrade;
+        installOptions.formats = options.formats;
 
         const auto outcome = runReportingProgress (ProcedureKind::install, [&] (ProcedureProgress& progress)
         {
@@ -123,6 +150,10 @@ ExitCode run (const SilentOptions& options)
         }, report);
 
         report (outcome.message);
+
+        // Where each format went, for the administrator who looks for it afterwards.
+        for (const auto& placed : outcome.placed)
+            report (PayloadKinds::displayNameOf (placed.kind) + ": " + placed.folder.getFullPathName());
 
         for (const auto& note : outcome.notes)
             report (note);

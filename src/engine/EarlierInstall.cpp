@@ -76,7 +76,7 @@ std::optional<InstallRecord> fromEarlierUninstaller (const juce::File& uninstall
     return InstallRecord { version, applicationFolder,
                            { { PayloadKind::vst3, vst3Folder, plugin->entries() },
                              { PayloadKind::standalone, applicationFolder, application->entries() } },
-                           uninstaller.getSize(), {} };
+                           uninstaller.getSize(), {}, {} };
 }
 
 //==============================================================================
@@ -89,7 +89,7 @@ bool Bounds::admits (const InstallRecord& record) const
 
     for (const auto& format : record.formats)
     {
-        const auto isPinned = [&format] (const PluginFolder& pinned)
+        const auto isPinned = [&format] (const KindFolder& pinned)
         {
             return pinned.kind == format.kind && Folder::areSame (format.folder, pinned.folder);
         };
@@ -98,11 +98,11 @@ bool Bounds::admits (const InstallRecord& record) const
             return false;
     }
 
-    if (! applicationRoots.isEmpty())
+    if (applicationRoots.has_value())
     {
         juce::StringArray folded;
 
-        for (const auto& root : applicationRoots)
+        for (const auto& root : *applicationRoots)
             folded.add (EntryNames::caseFolded (root));
 
         for (const auto& entry : record.entriesOf (PayloadKind::standalone))
@@ -128,17 +128,17 @@ bool Bounds::admits (const InstallRecord& record) const
 Bounds boundsFor (const juce::File& applicationFolder, const InstallPlaces& places)
 {
     const auto entry = Platform::readUninstallEntry();
-    const auto entryIsThisInstalls = entry.has_value() && entry->vst3Folder != juce::File()
-                                  && Platform::Folder::areSame (entry->applicationFolder, applicationFolder);
+    const auto entryIsThisInstalls = entry.has_value() && Platform::Folder::areSame (entry->applicationFolder, applicationFolder);
 
-    std::vector<Bounds::PluginFolder> pluginFolders;
+    KindFolders pluginFolders;
 
     for (const auto kind : PayloadKinds::all)
         if (kind != PayloadKind::standalone && places.folderFor (kind) != juce::File())
             pluginFolders.push_back ({ kind, places.folderFor (kind) });
 
     if (entryIsThisInstalls)
-        pluginFolders.push_back ({ PayloadKind::vst3, entry->vst3Folder });
+        for (const auto& f : entry->pluginFolders)
+            pluginFolders.push_back (f);
 
     return { applicationFolder,
              pluginFolders,
@@ -182,7 +182,8 @@ Found find (const InstallPlaces& places)
     // Installed before records existed: the entry names the folders and the version.
     if (entry.has_value() && entry->applicationFolder != juce::File())
     {
-        const auto vst3Folder = entry->vst3Folder != juce::File() ? entry->vst3Folder : InstallPlaces::defaultVst3Folder();
+        const auto recorded = PayloadKinds::folderIn (entry->pluginFolders, PayloadKind::vst3);
+        const auto vst3Folder = recorded != juce::File() ? recorded : InstallPlaces::defaultVst3Folder();
 
         if (auto record = fromEarlierUninstaller (entry->applicationFolder.getChildFile (Product::uninstallerFileName()),
                                                   entry->applicationFolder, vst3Folder, entry->version))

@@ -20,16 +20,9 @@ namespace EarlierInstall
     /** What a record found in one application folder may name. */
     struct Bounds
     {
-        /** A folder that a record may name for one kind of plug-in. */
-        struct PluginFolder
-        {
-            PayloadKind kind;
-            juce::File folder;
-        };
-
         juce::File applicationFolder;           // where it lies, and the one folder it may name as the application's
-        std::vector<PluginFolder> pluginFolders;    // the folders it may name for each kind of plug-in
-        juce::StringArray applicationRoots;     // the roots its application entries may have; empty: any safe name
+        KindFolders pluginFolders;              // the folders it may name for each kind of plug-in
+        std::optional<juce::StringArray> applicationRoots;  // the roots its application entries may have; none: any safe name
         juce::Array<juce::File> menuFolders;    // where its menu files may lie, besides folders of the user's own
 
         bool admits (const InstallRecord& record) const;

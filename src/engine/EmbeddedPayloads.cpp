@@ -21,11 +21,26 @@ std::vector<PayloadKind> InstallerPayloads::kinds() const
     return result;
 }
 
+InstallerPayloads InstallerPayloads::only (const std::vector<PayloadKind>& chosen) const
+{
+    auto result = *this;
+    result.archives.clear();
+
+    for (const auto& archive : archives)
+        if (std::find (chosen.begin(), chosen.end(), archive.kind) != chosen.end())
+            result.archives.push_back (archive);
+
+    return result;
+}
+
 InstallerPayloads InstallerPayloads::embedded()
 {
     // A kind that the product does not carry, and every kind in the uninstaller, is a missing resource.
     const Archive carried[] {
         { PayloadKind::vst3,        { InstallerResources::OrvanePluvex_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Payload_zipSize } },
+        { PayloadKind::clap,        { InstallerResources::OrvanePluvex_Clap_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Clap_Payload_zipSize } },
+        { PayloadKind::aax,         { InstallerResources::OrvanePluvex_Aax_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Aax_Payload_zipSize } },
+        { PayloadKind::lv2,         { InstallerResources::OrvanePluvex_Lv2_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Lv2_Payload_zipSize } },
         { PayloadKind::standalone,  { InstallerResources::OrvanePluvex_Standalone_Payload_zip, (size_t) InstallerResources::OrvanePluvex_Standalone_Payload_zipSize } }
     };
 

@@ -18,11 +18,25 @@ juce::File InstallPlaces::folderFor (PayloadKind kind) const
 
 InstallPlaces InstallPlaces::ofThisProgram (const juce::File& vst3Folder, const juce::File& standaloneFolder)
 {
+    // The VST3 folder exactly as given: one that is no folder at all is not replaced by the default.
+    auto places = ofThisProgram (KindFolders(), standaloneFolder);
+    places.vst3Folder = vst3Folder;
+    return places;
+}
+
+InstallPlaces InstallPlaces::ofThisProgram (const KindFolders& pluginFolders, const juce::File& standaloneFolder)
+{
+    const auto folderOf = [&pluginFolders] (PayloadKind kind)
+    {
+        const auto given = PayloadKinds::folderIn (pluginFolders, kind);
+        return given != juce::File() ? given : defaultFolderFor (kind);
+    };
+
     // The running program as the system knows it: JUCE works it out from argv[0] and the current
     // folder on Linux, which can name an unrelated file there.
-    return { vst3Folder, standaloneFolder, Platform::desktopFolder(), Platform::startMenuFolder(),
-             Platform::runningExecutable(), defaultFolderFor (PayloadKind::clap), defaultFolderFor (PayloadKind::aax),
-             defaultFolderFor (PayloadKind::lv2) };
+    return { folderOf (PayloadKind::vst3), standaloneFolder, Platform::desktopFolder(), Platform::startMenuFolder(),
+             Platform::runningExecutable(), folderOf (PayloadKind::clap), folderOf (PayloadKind::aax),
+             folderOf (PayloadKind::lv2) };
 }
 
 juce::File InstallPlaces::defaultFolderFor (PayloadKind kind)   { return juce::File (Platform::defaultFolder (kind)); }

@@ -22,6 +22,11 @@ struct InstallPlaces
     static InstallPlaces ofThisProgram (const juce::File& vst3Folder,
                                         const juce::File& standaloneFolder = defaultStandaloneFolder());
 
+    /** The same, with the folders given for the plug-in formats, and the default folder for each
+        format that `pluginFolders` leaves out.
+    */
+    static InstallPlaces ofThisProgram (const KindFolders& pluginFolders, const juce::File& standaloneFolder);
+
     /** The folders that an install uses unless the user chooses others. */
     static juce::File defaultFolderFor (PayloadKind kind);
     static juce::File defaultVst3Folder();

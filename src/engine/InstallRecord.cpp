@@ -160,7 +160,7 @@ juce::int64 InstallRecord::totalBytes() const
 
 juce::String InstallRecord::toText() const
 {
-    const auto onlyTheFirstKinds = kinds() == std::vector<PayloadKind> { PayloadKind::vst3, PayloadKind::standalone };
+    const auto onlyTheFirstKinds = kinds() == std::vector<PayloadKind> { PayloadKind::vst3, PayloadKind::standalone } && declined.empty();
 
     auto object = std::make_unique<juce::DynamicObject>();
     object->setProperty ("format", onlyTheFirstKinds ? firstFormat : formatWithKinds);
@@ -183,6 +183,16 @@ juce::String InstallRecord::toText() const
 
     object->setProperty ("menuFiles", menu);
 
+    if (! declined.empty())
+    {
+        juce::Array<juce::var> names;
+
+        for (const auto kind : declined)
+            names.add (PayloadKinds::keyNameOf (kind));
+
+        object->setProperty ("declined", names);
+    }
+
     return juce::JSON::toString (juce::var (object.release()));
 }
 
@@ -203,7 +213,7 @@ std::optional<InstallRecord> InstallRecord::fromText (const juce::String& text)
          || ! (uninstaller.isInt() || uninstaller.isInt64()) || (juce::int64) uninstaller < 0)
         return std::nullopt;
 
-    InstallRecord record { parsed["version"].toString(), *application, {}, (juce::int64) uninstaller, {} };
+    InstallRecord record { parsed["version"].toString(), *application, {}, (juce::int64) uninstaller, {}, {} };
 
     for (const auto kind : PayloadKinds::all)
     {
@@ -251,6 +261,24 @@ std::optional<InstallRecord> InstallRecord::fromText (const juce::String& text)
             return std::nullopt;
 
         record.menuFiles.add (*file);
+    }
+
+    // Only in the second format: kinds of this product, each once, that the install left out.
+    if (const auto& declined = parsed["declined"]; ! declined.isVoid())
+    {
+        if (format != formatWithKinds || ! declined.isArray())
+            return std::nullopt;
+
+        for (const auto& item : *declined.getArray())
+        {
+            const auto kind = item.isString() ? PayloadKinds::fromKeyName (item.toString()) : std::nullopt;
+
+            if (! kind.has_value() || item.toString() != PayloadKinds::keyNameOf (*kind) || record.find (*kind) != nullptr
+                 || std::find (record.declined.begin(), record.declined.end(), *kind) != record.declined.end())
+                return std::nullopt;
+
+            record.declined.push_back (*kind);
+        }
     }
 
     return record;

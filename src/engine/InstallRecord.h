@@ -33,6 +33,11 @@ struct InstallRecord
     */
     juce::Array<juce::File> menuFiles;
 
+    /** Kinds that the installer carried and the install left out because it was asked to: the
+        next install leaves them out too, while a kind that a later version brings is installed.
+    */
+    std::vector<PayloadKind> declined;
+
     /** The format of a kind; null when the install put none of that kind in place. */
     const Format* find (PayloadKind kind) const;
 

@@ -19,7 +19,7 @@ namespace
 
     ProcedureOutcome failure (const juce::String& message, FailureKind kind = FailureKind::unspecified)
     {
-        return { false, message, kind, {}, {} };
+        return { false, message, kind, {}, {}, {} };
     }
 
     const juce::String damagedMessage { "Error: The installer is damaged. Please download it again." };
@@ -243,21 +243,64 @@ namespace
         return notes;
     }
 
-    /** The VST3 folder that the uninstall entry names: where the record's VST3 went, if anywhere. */
-    juce::File entryVst3Folder (const InstallRecord& record, const InstallPlaces& places)
+    /** Where each kind of a record went; the plug-ins' are what the uninstall entry names. */
+    KindFolders foldersOf (const InstallRecord& record, bool withApplication)
     {
-        const auto* vst3 = record.find (PayloadKind::vst3);
-        return vst3 != nullptr ? vst3->folder : places.vst3Folder;
+        KindFolders folders;
+
+        for (const auto& format : record.formats)
+            if (withApplication || format.kind != PayloadKind::standalone)
+                folders.push_back ({ format.kind, format.folder });
+
+        return folders;
     }
 
     /** Puts the uninstall entry of `earlier` back, or removes the entry when nothing was installed. */
-    void restoreEntry (const std::optional<InstallRecord>& earlier, const InstallPlaces& places)
+    void restoreEntry (const std::optional<InstallRecord>& earlier)
     {
         if (earlier.has_value())
-            Platform::writeUninstallEntry (earlier->applicationFolder, entryVst3Folder (*earlier, places),
+            Platform::writeUninstallEntry (earlier->applicationFolder, foldersOf (*earlier, false),
                                            { earlier->version, earlier->totalBytes() });
         else
             Platform::removeUninstallEntry();
+    }
+
+    /** The kinds that an install puts in place: those asked for, else all it carries but those
+        that the earlier install left out by choice; in the order it carries them. Nothing when
+        one asked for is not carried.
+    */
+    std::optional<std::vector<PayloadKind>> chosenKinds (const InstallerPayloads& payloads, const InstallOptions& options,
+                                                         const std::optional<InstallRecord>& earlier)
+    {
+        const auto carried = payloads.kinds();
+        const auto isIn = [] (const std::vector<PayloadKind>& kinds, PayloadKind kind)
+        {
+            return std::find (kinds.begin(), kinds.end(), kind) != kinds.end();
+        };
+
+        if (options.formats.has_value())
+        {
+            if (options.formats->empty()
+                 || ! std::all_of (options.formats->begin(), options.formats->end(), [&] (PayloadKind k) { return isIn (carried, k); }))
+                return std::nullopt;
+
+            std::vector<PayloadKind> kinds;
+
+            for (const auto kind : carried)
+                if (isIn (*options.formats, kind))
+                    kinds.push_back (kind);
+
+            return kinds;
+        }
+
+        // A format that a later version brings is installed; one that the user left out stays out.
+        std::vector<PayloadKind> kinds;
+
+        for (const auto kind : carried)
+            if (! earlier.has_value() || ! isIn (earlier->declined, kind))
+                kinds.push_back (kind);
+
+        return kinds.empty() ? carried : kinds;
     }
 
     /** Where the install puts its shortcuts (only to a Standalone) and, where it is a file, its uninstall entry. */
@@ -384,15 +427,25 @@ namespace
 }
 
 //==============================================================================
-ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& payloads, ProcedureProgress& progress,
+ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& carriedPayloads, ProcedureProgress& progress,
                           const InstallOptions& options)
 {
     if (! Platform::runsAsOwnerOfUserFolders())
         return wrongUser();
 
-    if (payloads.archives.empty() || payloads.uninstaller.data == nullptr
-         || std::any_of (payloads.archives.begin(), payloads.archives.end(), [] (const auto& a) { return a.bytes.data == nullptr; }))
+    if (carriedPayloads.archives.empty() || carriedPayloads.uninstaller.data == nullptr
+         || std::any_of (carriedPayloads.archives.begin(), carriedPayloads.archives.end(), [] (const auto& a) { return a.bytes.data == nullptr; }))
         return failure ("Error: Payload not found in installer!", FailureKind::damagedInstaller);
+
+    const auto found = EarlierInstall::find (places);
+    const auto earlier = found.reading.status == InstallRecord::Status::read ? std::make_optional (found.reading.record) : std::nullopt;
+    const auto kinds = chosenKinds (carriedPayloads, options, earlier);
+
+    if (! kinds.has_value())
+        return failure ("Error: This installer carries only " + PayloadKinds::listOf (carriedPayloads.kinds()) + ". Nothing was changed.");
+
+    // From here on the install knows only the kinds that it puts in place.
+    const auto payloads = carriedPayloads.only (*kinds);
 
     // A kind without a folder on this system (AAX on Linux) has nowhere to go.
     for (const auto kind : payloads.kinds())
@@ -430,9 +483,6 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
     if (! contents.has_value())
         return failure (damagedMessage, FailureKind::damagedInstaller);
 
-    const auto found = EarlierInstall::find (places);
-    const auto earlier = found.reading.status == InstallRecord::Status::read ? std::make_optional (found.reading.record) : std::nullopt;
-
     if (! options.allowDowngrade)
     {
         const auto version = installedVersion (found);
@@ -446,10 +496,14 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 
     const auto hasStandalone = contents->find (PayloadKind::standalone) != nullptr;
     InstallRecord record { Product::version(), places.standaloneFolder, {}, contents->uninstaller.programSize(),
-                           menuFilesOf (places, hasStandalone) };
+                           menuFilesOf (places, hasStandalone), {} };
 
     for (const auto& format : contents->formats)
         record.formats.push_back ({ format.kind, places.folderFor (format.kind), format.contents.entries() });
+
+    for (const auto kind : carriedPayloads.kinds())
+        if (std::find (kinds->begin(), kinds->end(), kind) == kinds->end())
+            record.declined.push_back (kind);
 
     // Installed with the application where launchers need the product's icon as a file.
     const auto icon = hasStandalone ? Platform::launcherIcon() : std::nullopt;
@@ -528,12 +582,12 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
 
     // Without its entry and its record the product could not be removed again: then nothing of
     // this run stays.
-    if (! Platform::writeUninstallEntry (places.standaloneFolder, entryVst3Folder (record, places), { record.version, record.totalBytes() })
+    if (! Platform::writeUninstallEntry (places.standaloneFolder, foldersOf (record, false), { record.version, record.totalBytes() })
          || ! applicationFolder.replace (InstallRecord::pendingFileName(), InstallRecord::fileName())
          || ! applicationFolder.sync())
     {
         swap.undo();
-        restoreEntry (earlier, places);
+        restoreEntry (earlier);
         return abandon (registrationFailedMessage, FailureKind::registrationFailed);
     }
 
@@ -564,7 +618,7 @@ ProcedureOutcome install (const InstallPlaces& places, const InstallerPayloads& 
         record.write (applicationFolder, InstallRecord::fileName());
     }
 
-    return { true, "Installation Successful!", FailureKind::unspecified, places.standaloneFolder, notes };
+    return { true, "Installation Successful!", FailureKind::unspecified, places.standaloneFolder, notes, foldersOf (record, true) };
 }
 
 //==============================================================================
@@ -597,7 +651,7 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
     {
         // Installed before records existed: the install wrote what this program's archives hold.
         const auto recordedFolder = Platform::recordedVst3Folder();
-        record = InstallRecord { Product::version(), applicationPath, {}, 0, {} };
+        record = InstallRecord { Product::version(), applicationPath, {}, 0, {}, {} };
 
         for (const auto& format : contents->formats)
         {
@@ -711,7 +765,7 @@ ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads
 
     const auto message = anyLink ? juce::String ("Uninstall Successful! The plug-in was a link: only the link was removed.")
                                  : juce::String ("Uninstall Successful!");
-    return { true, message, FailureKind::unspecified, applicationPath, notes };
+    return { true, message, FailureKind::unspecified, applicationPath, notes, {} };
 }
 
 //==============================================================================
@@ -737,15 +791,38 @@ namespace
     }
 }
 
-juce::File initialVst3Folder()
+KindFolders initialPluginFolders()
 {
     const auto now = readInstalledNow();
+    KindFolders folders;
 
-    if (now.reading.status == InstallRecord::Status::read)
-        if (const auto* vst3 = now.reading.record.find (PayloadKind::vst3))
-            return vst3->folder;
+    for (const auto kind : PayloadKinds::all)
+    {
+        if (kind == PayloadKind::standalone)
+            continue;
 
-    return now.entry.has_value() && now.entry->vst3Folder != juce::File() ? now.entry->vst3Folder : InstallPlaces::defaultVst3Folder();
+        const auto* recorded = now.reading.status == InstallRecord::Status::read ? now.reading.record.find (kind) : nullptr;
+        const auto entered = now.entry.has_value() ? PayloadKinds::folderIn (now.entry->pluginFolders, kind) : juce::File();
+        const auto folder = recorded != nullptr ? recorded->folder
+                          : entered != juce::File() ? entered
+                          : InstallPlaces::defaultFolderFor (kind);
+
+        if (folder != juce::File())
+            folders.push_back ({ kind, folder });
+    }
+
+    return folders;
+}
+
+juce::File initialVst3Folder()
+{
+    return PayloadKinds::folderIn (initialPluginFolders(), PayloadKind::vst3);
+}
+
+std::vector<PayloadKind> installedKinds()
+{
+    const auto now = readInstalledNow();
+    return now.reading.status == InstallRecord::Status::read ? now.reading.record.kinds() : std::vector<PayloadKind>();
 }
 
 juce::String installedVersion()

@@ -24,12 +24,18 @@ struct ProcedureOutcome
     FailureKind failureKind = FailureKind::unspecified;
     juce::File applicationFolder;   // the application's folder that the procedure worked on
     juce::StringArray notes;        // more for the log: what the status line has no room for
+    KindFolders placed;             // after an install: where each kind of payload went
 };
 
 /** What an install may do beyond the usual. */
 struct InstallOptions
 {
     bool allowDowngrade = false;    // replace a newer installed version with this one
+
+    /** The kinds to install, each one the installer carries. None: those of the earlier install
+        that this one still carries, or, without one, every kind it carries.
+    */
+    std::optional<std::vector<PayloadKind>> formats;
 };
 
 /** The install, uninstall and finish procedures. They take everything they work on as
@@ -56,10 +62,16 @@ namespace InstallerEngine
     ProcedureOutcome uninstall (const InstallPlaces& places, const InstallerPayloads& payloads,
                                 ProcedureProgress& progress = ProcedureProgress::ignored());
 
-    /** The VST3 folder that an install starts with: where the product's plug-in is installed
-        now, or else the default folder.
+    /** The folders that an install starts with, for each plug-in format: where the product's
+        plug-in of that format is installed now, or else the format's default folder.
     */
+    KindFolders initialPluginFolders();
+
+    /** The VST3 folder of initialPluginFolders(). */
     juce::File initialVst3Folder();
+
+    /** The kinds that the installed product's record lists; none when there is no readable record. */
+    std::vector<PayloadKind> installedKinds();
 
     /** The version of the product installed now, as start-up finds it (the record, else the
         uninstall entry); empty when none is installed or none can be read.

@@ -29,6 +29,9 @@ struct InstallerPayloads
     /** The kinds that the product carries. */
     std::vector<PayloadKind> kinds() const;
 
+    /** These payloads with only the archives of `chosen`. */
+    InstallerPayloads only (const std::vector<PayloadKind>& chosen) const;
+
     /** What is built into this program. */
     static InstallerPayloads embedded();
 

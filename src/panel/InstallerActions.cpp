@@ -16,14 +16,24 @@ namespace
 
 InstallPlaces InstallerComponent::installPlaces() const
 {
-    return InstallPlaces::ofThisProgram (folderFrom (vst3PathEditor), folderFrom (standalonePathEditor));
+    // The chooser is the VST3 folder's; the other formats stay where they are installed, or go
+    // to their standard folders.
+    auto places = InstallPlaces::ofThisProgram (InstallerEngine::initialPluginFolders(), folderFrom (standalonePathEditor));
+    places.vst3Folder = folderFrom (vst3PathEditor);
+    return places;
 }
 
 void InstallerComponent::performInstall()
 {
-    runProcedure (ProcedureKind::install, [places = installPlaces(), payloads = InstallerPayloads::embedded()] (ProcedureProgress& progress)
+    const auto payloads = InstallerPayloads::embedded();
+
+    // The window installs every format that the product carries.
+    InstallOptions options;
+    options.formats = payloads.kinds();
+
+    runProcedure (ProcedureKind::install, [places = installPlaces(), payloads, options] (ProcedureProgress& progress)
     {
-        return InstallerEngine::install (places, payloads, progress);
+        return InstallerEngine::install (places, payloads, progress, options);
     });
 }
 
@@ -155,5 +165,6 @@ void InstallerComponent::showOutcome (const ProcedureOutcome& outcome, bool offe
     for (auto* c : pathRowComponents())
         c->setVisible (false);
 
-    launchToggle.setVisible (offerLaunch);
+    // Only an application that was installed can be launched.
+    launchToggle.setVisible (offerLaunch && PayloadKinds::folderIn (outcome.placed, PayloadKind::standalone) != juce::File());
 }

@@ -54,8 +54,9 @@ InstallerComponent::InstallerComponent (bool isUninstallMode, BackgroundPicture 
     statusLabel.setFont (makeLegacyFont (15.0f, juce::Font::italic));
 
     addAndMakeVisible (statusLabel);
-    statusLabel.setText (isUninstaller ? juce::String ("Ready to uninstall VST3 & Standalone.")
-                                       : readyToInstallText (InstallerEngine::installedVersion(), Product::version()),
+    statusLabel.setText (isUninstaller ? readyToUninstallText (InstallerEngine::installedKinds())
+                                       : readyToInstallText (InstallerEngine::installedVersion(), Product::version(),
+                                                             InstallerPayloads::embedded().kinds()),
                          juce::dontSendNotification);
     statusLabel.setJustificationType (juce::Justification::centred);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/ProductVersion.h"
+#include "../product/PayloadKind.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,10 +24,11 @@ inline juce::String progressStatusText (ProcedureKind kind, double fraction)
 }
 
 /** What the status line says before an install: an upgrade or a repair when `installedVersion`
-    is an earlier or the same version of the product. A newer one gets the usual line: the
-    install then says why it will not go back.
+    is an earlier or the same version of the product. A newer one gets the usual line, naming
+    the formats that the install puts in place: the install then says why it will not go back.
 */
-inline juce::String readyToInstallText (const juce::String& installedVersion, const juce::String& version)
+inline juce::String readyToInstallText (const juce::String& installedVersion, const juce::String& version,
+                                        const std::vector<PayloadKind>& kinds)
 {
     if (ProductVersion::isValid (installedVersion))
     {
@@ -39,5 +41,14 @@ inline juce::String readyToInstallText (const juce::String& installedVersion, co
             return "Ready to repair " + version + ".";
     }
 
-    return "Ready to install VST3 & Standalone.";
+    return "Ready to install " + PayloadKinds::listOf (kinds) + ".";
+}
+
+/** What the status line says before an uninstall: the formats that the install's record lists,
+    or, where none can be read, the product's usual ones.
+*/
+inline juce::String readyToUninstallText (const std::vector<PayloadKind>& installedKinds)
+{
+    return "Ready to uninstall " + PayloadKinds::listOf (installedKinds.empty() ? std::vector<PayloadKind> { PayloadKind::vst3, PayloadKind::standalone }
+                                                                              : installedKinds) + ".";
 }

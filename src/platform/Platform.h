@@ -53,10 +53,10 @@ namespace Platform
     };
 
     /** Registers the product in the system's list of installed programs, pointing at the
-        uninstaller in `standaloneFolder`, and records the VST3 folder the plug-in went to.
-        Returns false if the entry could not be written.
+        uninstaller in `standaloneFolder`, and records the folder that each plug-in format went
+        to. Returns false if the entry could not be written.
     */
-    bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder,
+    bool writeUninstallEntry (const juce::File& standaloneFolder, const KindFolders& pluginFolders,
                               const UninstallEntryDetails& details = {});
 
     /** The file that holds the entry, where it is one (Linux); a default File elsewhere. */
@@ -76,7 +76,8 @@ namespace Platform
     */
     struct UninstallEntryReading
     {
-        juce::File applicationFolder, vst3Folder;
+        juce::File applicationFolder;
+        KindFolders pluginFolders;  // only those given as absolute paths
         juce::String version;
     };
 

@@ -12,9 +12,70 @@ enum class PayloadKind
     standalone
 };
 
+/** The folder that one kind of payload goes to. */
+struct KindFolder
+{
+    PayloadKind kind;
+    juce::File folder;
+};
+
+using KindFolders = std::vector<KindFolder>;
+
 namespace PayloadKinds
 {
     /** Every kind, in the order in which the procedures take them: the plug-ins first. */
     inline constexpr PayloadKind all[] { PayloadKind::vst3, PayloadKind::clap, PayloadKind::aax,
                                          PayloadKind::lv2, PayloadKind::standalone };
+
+    /** The name that users know the kind by: "VST3", "CLAP", "AAX", "LV2", "Standalone". */
+    inline juce::String displayNameOf (PayloadKind kind)
+    {
+        switch (kind)
+        {
+            case PayloadKind::vst3:         return "VST3";
+            case PayloadKind::clap:         return "CLAP";
+            case PayloadKind::aax:          return "AAX";
+            case PayloadKind::lv2:          return "LV2";
+            case PayloadKind::standalone:   return "Standalone";
+        }
+
+        return {};
+    }
+
+    /** The kind's name on a command line and in stored keys: "vst3", "clap", "aax", "lv2", "standalone". */
+    inline juce::String keyNameOf (PayloadKind kind)
+    {
+        return displayNameOf (kind).toLowerCase();
+    }
+
+    /** The kind that a command line names, in any letter case; nothing for another name. */
+    inline std::optional<PayloadKind> fromKeyName (const juce::String& name)
+    {
+        for (const auto kind : all)
+            if (name.equalsIgnoreCase (keyNameOf (kind)))
+                return kind;
+
+        return std::nullopt;
+    }
+
+    /** The kinds as a list for a sentence: "VST3 & Standalone", "VST3, CLAP, AAX & Standalone". */
+    inline juce::String listOf (const std::vector<PayloadKind>& kinds)
+    {
+        juce::String text;
+
+        for (size_t i = 0; i < kinds.size(); ++i)
+            text << (i == 0 ? "" : i + 1 == kinds.size() ? " & " : ", ") << displayNameOf (kinds[i]);
+
+        return text;
+    }
+
+    /** The folder that `folders` give a kind; a default File when they give none. */
+    inline juce::File folderIn (const KindFolders& folders, PayloadKind kind)
+    {
+        for (const auto& f : folders)
+            if (f.kind == kind)
+                return f.folder;
+
+        return {};
+    }
 }

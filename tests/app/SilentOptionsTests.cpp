@@ -87,5 +87,29 @@ INSTANTIATE_TEST_SUITE_P (CommandLines, SilentOptionsParsing, testing::Values (
     OptionsCase { { "--silent", "--uninstall", "--UNINSTALL" },  true,  false, "", "", "--uninstall is given more than once" },
     OptionsCase { { "--silent", "--uninstall", "--vst3-folder=@" }, true, false, "", "", "applies only to an install" },
     OptionsCase { { "--silent", "--allow-downgrade", "--ALLOW-DOWNGRADE" }, true, false, "", "", "--allow-downgrade is given more than once" },
-    OptionsCase { { "--silent", "--uninstall", "--allow-downgrade" }, true, false, "", "", "--allow-downgrade applies only to an install" }),
+    OptionsCase { { "--silent", "--uninstall", "--allow-downgrade" }, true, false, "", "", "--allow-downgrade applies only to an install" },
+    OptionsCase { { "--silent", "--formats=vst3,midi" },         true,  false, "", "", "Unknown format \"midi\" in --formats" },
+    OptionsCase { { "--silent", "--formats=" },                  true,  false, "", "", "--formats needs at least one" },
+    OptionsCase { { "--silent", "--formats=clap", "--formats=vst3" }, true, false, "", "", "--formats is given more than once" },
+    OptionsCase { { "--silent", "--uninstall", "--formats=clap" }, true, false, "", "", "--formats applies only to an install" },
+    OptionsCase { { "--silent", "--lv2-folder=lv2" },            true,  false, "", "", "--lv2-folder needs an absolute path" },
+    OptionsCase { { "--silent", "--uninstall", "--clap-folder=@" }, true, false, "", "", "--clap-folder applies only to an install" }),
     [] (const auto& testInfo) { return "Case" + std::to_string (testInfo.index); });
+
+TEST (SilentOptions, ReadTheFormatsAndTheirFolders)
+{
+    const auto options = parseSilentOptions ({ "--silent", "--Formats=CLAP, vst3,clap", "--clap-folder=" + absolute + "/clap",
+                                               "--AAX-Folder=" + absolute + "/aax", "--lv2-folder=" + absolute + "/lv2" });
+
+    ASSERT_EQ (options.error, juce::String());
+    ASSERT_TRUE (options.formats.has_value());
+    EXPECT_EQ (*options.formats, (std::vector<PayloadKind> { PayloadKind::clap, PayloadKind::vst3 }));
+
+    const auto folders = options.pluginFolders();
+    EXPECT_EQ (folders.size(), 3u);
+    EXPECT_EQ (PayloadKinds::folderIn (folders, PayloadKind::clap), juce::File (absolute + "/clap"));
+    EXPECT_EQ (PayloadKinds::folderIn (folders, PayloadKind::aax), juce::File (absolute + "/aax"));
+    EXPECT_EQ (PayloadKinds::folderIn (folders, PayloadKind::lv2), juce::File (absolute + "/lv2"));
+    EXPECT_EQ (PayloadKinds::folderIn (folders, PayloadKind::vst3), juce::File());
+    EXPECT_FALSE (parseSilentOptions ({ "--silent" }).formats.has_value());
+}

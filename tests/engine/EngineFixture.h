@@ -46,7 +46,7 @@ protected:
 
     juce::File pluginFile() const          { return places.vst3Folder.getChildFile ("Orvane Pluvex.vst3"); }
     /** The plug-in's binary: the file itself, or the one inside a bundle. */
-    juce::File pluginBinary() const        { return places.vst3Folder.getChildFile (binaryEntryName (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3))); }
+    juce::File pluginBinary() const        { return places.vst3Folder.getChildFile (binaryEntryName (defaultProduct().archiveOf (PayloadKind::vst3))); }
     juce::File applicationFile() const     { return places.standaloneFolder.getChildFile (Product::applicationFileName()); }
     juce::File uninstallerFile() const     { return places.standaloneFolder.getChildFile (Product::uninstallerFileName()); }
     juce::File recordFile() const          { return places.standaloneFolder.getChildFile ("install-record.json"); }
@@ -118,14 +118,22 @@ protected:
     /** The record that the last install left, read as the uninstall reads it. */
     RecordReading recordOnDisk() const     { return InstallRecord::read (recordFile()); }
 
+    /** The default product's VST3 and Standalone, which these tests install. The Linux build
+        carries the demo's LV2 bundle as well: other formats are the Formats tests' subject.
+    */
+    static InstallerPayloads defaultProduct()
+    {
+        return InstallerPayloads::embedded().only ({ PayloadKind::vst3, PayloadKind::standalone });
+    }
+
     /** A product of a VST3 plug-in and a Standalone, as the default one is, made of these bytes. */
     static InstallerPayloads productOf (Payload plugin, Payload application, Payload uninstaller)
     {
         return { { { PayloadKind::vst3, plugin }, { PayloadKind::standalone, application } }, uninstaller };
     }
 
-    ProcedureOutcome install() const       { return InstallerEngine::install (places, InstallerPayloads::embedded()); }
-    ProcedureOutcome uninstall() const     { return InstallerEngine::uninstall (places, InstallerPayloads::embedded()); }
+    ProcedureOutcome install() const       { return InstallerEngine::install (places, defaultProduct()); }
+    ProcedureOutcome uninstall() const     { return InstallerEngine::uninstall (places, defaultProduct()); }
 
     /** The archive's largest file, the program in it, whether the archive holds a tree or one file. */
     static juce::String binaryEntryName (const Payload& payload)

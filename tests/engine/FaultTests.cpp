@@ -60,7 +60,7 @@ TEST_F (EngineFixture, InstallWhileTheApplicationRunsNeverReportsAHalfReplacedAp
     if (TestEnvironment::replacesRunningPrograms())
     {
         EXPECT_TRUE (outcome.succeeded) << outcome.message;
-        EXPECT_EQ (afterwards, expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::standalone)));
+        EXPECT_EQ (afterwards, expectedContent (defaultProduct().archiveOf (PayloadKind::standalone)));
         EXPECT_TRUE (outcome.notes.contains ("The earlier copy stays in use by Orvane Pluvex until it is closed.")) << outcome.notes.joinIntoString ("\n");
     }
     else

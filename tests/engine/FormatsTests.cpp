@@ -28,7 +28,7 @@ protected:
     /** The default product's archives with those of `kinds` added, in the order of all kinds. */
     InstallerPayloads productWith (std::initializer_list<PayloadKind> kinds) const
     {
-        auto payloads = InstallerPayloads::embedded();
+        auto payloads = defaultProduct();
 
         for (const auto kind : kinds)
             payloads.archives.push_back ({ kind, kind == PayloadKind::clap ? Payload { clap.getData(), clap.getSize() }
@@ -117,7 +117,7 @@ TEST_F (Formats, ARecordThatPutsAFormatInAnotherFolderIsDamaged)
 
 TEST_F (Formats, APluginOnlyProductHasNoApplicationAndNoShortcuts)
 {
-    auto payloads = InstallerPayloads::embedded();
+    auto payloads = defaultProduct();
     payloads.archives.erase (std::remove_if (payloads.archives.begin(), payloads.archives.end(),
                                              [] (const auto& a) { return a.kind == PayloadKind::standalone; }),
                              payloads.archives.end());
@@ -132,4 +132,87 @@ TEST_F (Formats, APluginOnlyProductHasNoApplicationAndNoShortcuts)
     ASSERT_TRUE (InstallerEngine::uninstall (places, payloads).succeeded);
     EXPECT_FALSE (pluginFile().exists());
     EXPECT_FALSE (uninstallerFile().exists());
+}
+
+//==============================================================================
+namespace
+{
+    InstallOptions onlyThe (std::vector<PayloadKind> kinds)
+    {
+        InstallOptions options;
+        options.formats = std::move (kinds);
+        return options;
+    }
+}
+
+TEST_F (Formats, TheChosenFormatsAreInstalledAndTheChoiceIsKeptUntilChangedAgain)
+{
+    using K = PayloadKind;
+    const auto payloads = productWith ({ K::clap, K::lv2 });
+
+    const auto first = InstallerEngine::install (places, payloads, ProcedureProgress::ignored(), onlyThe ({ K::vst3 }));
+    ASSERT_TRUE (first.succeeded) << first.message;
+    EXPECT_TRUE (pluginBinary().existsAsFile());
+    EXPECT_FALSE (clapFile().exists());
+    EXPECT_FALSE (lv2Bundle().exists());
+    EXPECT_FALSE (applicationFile().exists());
+    EXPECT_FALSE (desktopShortcut().exists()) << "no shortcut to an application that was left out";
+    ASSERT_EQ (first.placed.size(), 1u);
+    EXPECT_EQ (first.placed[0].folder, places.vst3Folder);
+
+    // Without a choice the next install keeps the earlier one.
+    ASSERT_TRUE (InstallerEngine::install (places, payloads).succeeded);
+    EXPECT_EQ (recordOnDisk().record.kinds(), std::vector<K> { K::vst3 });
+    EXPECT_FALSE (clapFile().exists());
+
+    ASSERT_TRUE (InstallerEngine::install (places, payloads, ProcedureProgress::ignored(), onlyThe ({ K::clap, K::vst3 })).succeeded);
+    EXPECT_TRUE (clapFile().existsAsFile());
+    EXPECT_TRUE (pluginBinary().existsAsFile());
+    EXPECT_EQ (recordOnDisk().record.kinds(), (std::vector<K> { K::vst3, K::clap }));
+
+    // Leaving the VST3 out now removes it; the uninstall then removes what is left.
+    ASSERT_TRUE (InstallerEngine::install (places, payloads, ProcedureProgress::ignored(), onlyThe ({ K::clap })).succeeded);
+    EXPECT_FALSE (pluginFile().exists());
+    ASSERT_TRUE (InstallerEngine::uninstall (places, payloads).succeeded);
+    EXPECT_FALSE (clapFile().exists());
+    EXPECT_FALSE (uninstallerFile().exists());
+}
+
+TEST_F (Formats, AFormatThatALaterVersionBringsIsInstalledWithoutAChoice)
+{
+    ASSERT_TRUE (install().succeeded);
+    const auto outcome = InstallerEngine::install (places, productWith ({ PayloadKind::clap }));
+
+    ASSERT_TRUE (outcome.succeeded);
+    EXPECT_TRUE (clapFile().existsAsFile());
+    EXPECT_EQ (PayloadKinds::folderIn (outcome.placed, PayloadKind::clap), places.clapFolder);
+    EXPECT_EQ (PayloadKinds::folderIn (outcome.placed, PayloadKind::standalone), places.standaloneFolder);
+}
+
+TEST_F (Formats, AChoiceOfAFormatThatIsNotCarriedChangesNothing)
+{
+    ASSERT_TRUE (install().succeeded);
+    const auto before = recordFile().loadFileAsString();
+
+    for (const auto& chosen : { std::vector<PayloadKind> { PayloadKind::clap }, std::vector<PayloadKind> {} })
+    {
+        const auto outcome = InstallerEngine::install (places, defaultProduct(), ProcedureProgress::ignored(), onlyThe (chosen));
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (recordFile().loadFileAsString(), before);
+        EXPECT_TRUE (applicationFile().existsAsFile());
+    }
+}
+
+TEST_F (Formats, AFormatInAFolderOfItsOwnIsFoundThroughTheUninstallEntry)
+{
+    const auto payloads = productWith ({ PayloadKind::clap });
+    auto chosen = places;
+    chosen.clapFolder = root.getChildFile ("Studio").getChildFile ("CLAP");
+    ASSERT_TRUE (InstallerEngine::install (chosen, payloads).succeeded);
+    ASSERT_TRUE (chosen.clapFolder.getChildFile ("Orvane Pluvex.clap").existsAsFile());
+
+    // The uninstall starts from the standard folders; the entry says where the CLAP went.
+    const auto outcome = InstallerEngine::uninstall (places, payloads);
+    ASSERT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_FALSE (chosen.clapFolder.getChildFile ("Orvane Pluvex.clap").exists());
 }

@@ -47,7 +47,7 @@ namespace
 //==============================================================================
 TEST_F (EngineFixture, InstallPutsEveryPieceInPlace)
 {
-    const auto payloads = InstallerPayloads::embedded();
+    const auto payloads = defaultProduct();
     const auto outcome = install();
 
     EXPECT_TRUE (outcome.succeeded);
@@ -81,8 +81,8 @@ TEST_F (EngineFixture, InstallOverAnInstallationReplacesEverything)
     const auto outcome = install();
 
     EXPECT_TRUE (outcome.succeeded);
-    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3)));
-    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::standalone)));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (defaultProduct().archiveOf (PayloadKind::vst3)));
+    EXPECT_EQ (contentOf (applicationFile()), expectedContent (defaultProduct().archiveOf (PayloadKind::standalone)));
     EXPECT_EQ (contentOf (uninstallerFile()), uninstallerProgram());
     EXPECT_TRUE (desktopShortcut().existsAsFile());
 }
@@ -109,7 +109,7 @@ TEST_F (EngineFixture, InstallIntoAnEmptyFolderNamedLikeThePlugin)
 //==============================================================================
 TEST_F (EngineFixture, InstallWithoutAPayloadTouchesNothing)
 {
-    const auto embedded = InstallerPayloads::embedded();
+    const auto embedded = defaultProduct();
 
     const auto plugin = embedded.archiveOf (PayloadKind::vst3);
     const auto application = embedded.archiveOf (PayloadKind::standalone);
@@ -130,7 +130,7 @@ TEST_F (EngineFixture, InstallWithoutAPayloadTouchesNothing)
 
 TEST_F (EngineFixture, ADamagedCarriedUninstallerLeavesNothing)
 {
-    const auto embedded = InstallerPayloads::embedded();
+    const auto embedded = defaultProduct();
     const auto carried = CarriedUninstaller::read (embedded.uninstaller);
     ASSERT_TRUE (carried.has_value());
 
@@ -211,7 +211,7 @@ TEST_F (EngineFixture, InstallThatCannotWriteThePlugInPutsNothingInPlace)
 
 TEST_F (EngineFixture, InstallOfADamagedPayloadSaysSoAndLeavesNoFile)
 {
-    const auto plugin = InstallerPayloads::embedded().archiveOf (PayloadKind::vst3);
+    const auto plugin = defaultProduct().archiveOf (PayloadKind::vst3);
 
     const AlteredArchive damaged[] = {
         // A flipped bit in the compressed data of the program, which fills most of the archive.
@@ -228,7 +228,7 @@ TEST_F (EngineFixture, InstallOfADamagedPayloadSaysSoAndLeavesNoFile)
 
     for (const auto& archive : damaged)
     {
-        const auto embedded = InstallerPayloads::embedded();
+        const auto embedded = defaultProduct();
         const auto outcome = InstallerEngine::install (places, productOf (archive.get(), embedded.archiveOf (PayloadKind::standalone), embedded.uninstaller));
 
         EXPECT_FALSE (outcome.succeeded);
@@ -316,7 +316,7 @@ TEST_F (EngineFixture, InstallRefusesArchivesWithOtherRootsBeforeWritingAnything
         SCOPED_TRACE (c.what);
         const auto outcome = InstallerEngine::install (places, productOf ({ c.plugin.getData(), c.plugin.getSize() },
                                                                           { c.application.getData(), c.application.getSize() },
-                                                                          InstallerPayloads::embedded().uninstaller));
+                                                                          defaultProduct().uninstaller));
 
         EXPECT_EQ (outcome.message, "Error: The installer is damaged. Please download it again.");
         expectNothingUnderTheRealNames (places.vst3Folder);
@@ -326,5 +326,5 @@ TEST_F (EngineFixture, InstallRefusesArchivesWithOtherRootsBeforeWritingAnything
     // The same archives with the expected roots install.
     EXPECT_TRUE (InstallerEngine::install (places, productOf ({ plugin.getData(), plugin.getSize() },
                                                               { application.getData(), application.getSize() },
-                                                              InstallerPayloads::embedded().uninstaller)).succeeded);
+                                                              defaultProduct().uninstaller)).succeeded);
 }

@@ -52,7 +52,7 @@ TEST_F (EngineFixture, KilledBetweenTheTwoMovesThenInstalledFinishesWhole)
     ASSERT_TRUE (stagingFile (pluginFile(), ".partial").replaceWithText ("half of a new plug-in"));
 
     EXPECT_TRUE (install().succeeded);
-    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3)));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (defaultProduct().archiveOf (PayloadKind::vst3)));
     EXPECT_TRUE (stagingLeftIn (places.vst3Folder).isEmpty());
 }
 
@@ -67,7 +67,7 @@ TEST_F (EngineFixture, ARunKilledBeforeItCommittedIsUndoneByTheNext)
     ASSERT_TRUE (recordFile().copyFileTo (InstallRecord::pendingFileIn (places.standaloneFolder)));
 
     // This run fails after the undo (its plug-in's data is damaged): the earlier install is left, whole.
-    const auto embedded = InstallerPayloads::embedded();
+    const auto embedded = defaultProduct();
     juce::MemoryBlock damaged (embedded.archiveOf (PayloadKind::vst3).data, embedded.archiveOf (PayloadKind::vst3).size);
     damaged[damaged.getSize() / 2] = (char) (damaged[damaged.getSize() / 2] ^ 0x10);
 
@@ -106,9 +106,9 @@ protected:
     ProcedureOutcome installAgain (const juce::String& helperName, const char* version)
     {
         const auto payload = applicationWithHelper (helperName, version);
-        return InstallerEngine::install (places, productOf (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3),
+        return InstallerEngine::install (places, productOf (defaultProduct().archiveOf (PayloadKind::vst3),
                                                             { payload.getData(), payload.getSize() },
-                                                            InstallerPayloads::embedded().uninstaller));
+                                                            defaultProduct().uninstaller));
     }
 
     void installWithHeldCopy (const juce::String& helperName)
@@ -165,7 +165,7 @@ TEST_F (EngineFixture, AReinstallKeepsTheUsersFilesInsideTheInstalledFolders)
     application.add ({ Product::applicationFileName(), ZipWriter::block ("application"), 0100755 })
                .file ("Presets/Factory/one.preset", "factory");
     const auto archive = application.build();
-    const auto embedded = InstallerPayloads::embedded();
+    const auto embedded = defaultProduct();
     const auto payloads = productOf (embedded.archiveOf (PayloadKind::vst3), { archive.getData(), archive.getSize() }, embedded.uninstaller);
     ASSERT_TRUE (InstallerEngine::install (places, payloads).succeeded);
 

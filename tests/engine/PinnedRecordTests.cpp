@@ -71,7 +71,7 @@ TEST_F (EngineFixture, APendingRecordThatCannotBeReadMeansTheRunDidNotCommit)
         ASSERT_TRUE (InstallRecord::pendingFileIn (places.standaloneFolder).replaceWithText (pending));
 
         // This run fails after the recovery (its plug-in's data is damaged): what it left is the earlier install.
-        const auto embedded = InstallerPayloads::embedded();
+        const auto embedded = defaultProduct();
         juce::MemoryBlock damaged (embedded.archiveOf (PayloadKind::vst3).data, embedded.archiveOf (PayloadKind::vst3).size);
         damaged[damaged.getSize() / 2] = (char) (damaged[damaged.getSize() / 2] ^ 0x10);
         const auto outcome = InstallerEngine::install (places, productOf ({ damaged.getData(), damaged.getSize() }, embedded.archiveOf (PayloadKind::standalone),
@@ -104,7 +104,7 @@ TEST_F (EngineFixture, ARecordThatCannotBeReadNeverTurnsTheDowngradeCheckOff)
         {
             SCOPED_TRACE (record.what + juce::String (", the entry says \"") + entry.entryVersion + "\"");
             ASSERT_TRUE (recordFile().replaceWithText (record.record));
-            ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, { entry.entryVersion, 100 }));
+            ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, { { PayloadKind::vst3, places.vst3Folder } }, { entry.entryVersion, 100 }));
             const auto before = snapshotOf (root);
 
             const auto outcome = install();
@@ -115,7 +115,7 @@ TEST_F (EngineFixture, ARecordThatCannotBeReadNeverTurnsTheDowngradeCheckOff)
 
             InstallOptions goBack;
             goBack.allowDowngrade = true;
-            EXPECT_TRUE (InstallerEngine::install (places, InstallerPayloads::embedded(), ProcedureProgress::ignored(), goBack).succeeded);
+            EXPECT_TRUE (InstallerEngine::install (places, defaultProduct(), ProcedureProgress::ignored(), goBack).succeeded);
         }
     }
 }

@@ -25,7 +25,7 @@ TEST_F (EngineFixture, InstallRecordsWhatItPutWhere)
     const auto reading = recordOnDisk();
     ASSERT_EQ (reading.status, InstallRecord::Status::read);
     const auto& record = reading.record;
-    const auto contents = ProductPayloads::read (InstallerPayloads::embedded());
+    const auto contents = ProductPayloads::read (defaultProduct());
     ASSERT_TRUE (contents.has_value());
 
     EXPECT_EQ (record.version, Product::version());

@@ -87,7 +87,7 @@ TEST_F (EngineFixture, UsersFilesInTheBundleMoveOutOfItAndNoBrokenPlugInStays)
     const auto bundle = ZipWriter().add ({ "Orvane Pluvex.vst3/Contents/x86_64-win/Orvane Pluvex.vst3", ZipWriter::block ("binary"), 0100755 })
                                    .file ("Orvane Pluvex.vst3/Contents/Resources/moduleinfo.json", "{}")
                                    .build();
-    const auto embedded = InstallerPayloads::embedded();
+    const auto embedded = defaultProduct();
     const auto payloads = productOf ({ bundle.getData(), bundle.getSize() }, embedded.archiveOf (PayloadKind::standalone), embedded.uninstaller);
     ASSERT_TRUE (InstallerEngine::install (places, payloads).succeeded);
 

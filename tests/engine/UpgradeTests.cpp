@@ -48,8 +48,8 @@ TEST_F (Upgrade, ANewerInstalledVersionIsRefusedAndNothingChanges)
     // An administrator may go back on purpose.
     InstallOptions options;
     options.allowDowngrade = true;
-    EXPECT_TRUE (InstallerEngine::install (places, InstallerPayloads::embedded(), ProcedureProgress::ignored(), options).succeeded);
-    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3)));
+    EXPECT_TRUE (InstallerEngine::install (places, defaultProduct(), ProcedureProgress::ignored(), options).succeeded);
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (defaultProduct().archiveOf (PayloadKind::vst3)));
     EXPECT_EQ (recordOnDisk().record.version, Product::version());
 }
 
@@ -60,8 +60,8 @@ TEST_F (Upgrade, TheSameVersionAgainRepairs)
     ASSERT_TRUE (applicationFile().deleteFile());
 
     EXPECT_TRUE (install().succeeded);
-    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::vst3)));
-    EXPECT_EQ (contentOf (applicationFile()), expectedContent (InstallerPayloads::embedded().archiveOf (PayloadKind::standalone)));
+    EXPECT_EQ (contentOf (pluginBinary()), expectedContent (defaultProduct().archiveOf (PayloadKind::vst3)));
+    EXPECT_EQ (contentOf (applicationFile()), expectedContent (defaultProduct().archiveOf (PayloadKind::standalone)));
 }
 
 TEST_F (Upgrade, AnOlderVersionsLeftoversGoAndTheUsersFilesStay)
@@ -145,7 +145,7 @@ TEST_F (Upgrade, AnInstallMadeBeforeRecordsIsUpgradedFromItsUninstallersArchives
     ASSERT_TRUE (uninstallerFile().replaceWithData (program.getData(), program.getDataSize()));
     const auto usersFile = places.standaloneFolder.getChildFile ("notes.txt");
     ASSERT_TRUE (usersFile.replaceWithText ("mine"));
-    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, { "0.5", 100 }));
+    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, { { PayloadKind::vst3, places.vst3Folder } }, { "0.5", 100 }));
 
     const auto earlier = EarlierInstall::find (places);
     ASSERT_EQ (earlier.reading.status, InstallRecord::Status::read);

@@ -119,8 +119,15 @@ TEST_P (PanelInEachMode, UsesTheLegacyFonts)
     }
 }
 
+// The default product carries the demo's LV2 bundle on Linux.
+#if JUCE_LINUX
+ constexpr auto defaultReadyLine = "Ready to install VST3, LV2 & Standalone.";
+#else
+ constexpr auto defaultReadyLine = "Ready to install VST3 & Standalone.";
+#endif
+
 INSTANTIATE_TEST_SUITE_P (Modes, PanelInEachMode, testing::Values (
-    ModeCase { false, "Install Orvane Pluvex", "Ready to install VST3 & Standalone.", installModeVisible },
+    ModeCase { false, "Install Orvane Pluvex", defaultReadyLine, installModeVisible },
     ModeCase { true, "Uninstall Orvane Pluvex", "Ready to uninstall VST3 & Standalone.", { "closeButton", "actionButton", "statusLabel" } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.uninstall ? "Uninstall" : "Install"); });
 
@@ -139,7 +146,17 @@ TEST (ReadyLine, SaysWhetherTheInstallUpgradesOrRepairs)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (readyToInstallText (c.installed, "1.2.0"), c.expected) << c.installed;
+        EXPECT_EQ (readyToInstallText (c.installed, "1.2.0", { PayloadKind::vst3, PayloadKind::standalone }), c.expected) << c.installed;
+}
+
+TEST (ReadyLine, NamesTheFormats)
+{
+    using K = PayloadKind;
+
+    EXPECT_EQ (readyToInstallText ({}, "1.2.0", { K::vst3, K::clap, K::aax, K::standalone }), "Ready to install VST3, CLAP, AAX & Standalone.");
+    EXPECT_EQ (readyToInstallText ({}, "1.2.0", { K::clap }), "Ready to install CLAP.");
+    EXPECT_EQ (readyToUninstallText ({ K::vst3, K::lv2 }), "Ready to uninstall VST3 & LV2.");
+    EXPECT_EQ (readyToUninstallText ({}), "Ready to uninstall VST3 & Standalone.");
 }
 
 //==============================================================================

@@ -39,11 +39,10 @@ int main()
     const auto steps = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("RUNNER_PROCEDURE", {}), " ", {});
     const auto target = fileFromEnvironment ("RUNNER_TARGET");
 
-    const InstallPlaces places { fileFromEnvironment ("RUNNER_VST3"),
-                                 fileFromEnvironment ("RUNNER_STANDALONE"),
-                                 fileFromEnvironment ("RUNNER_DESKTOP"),
-                                 fileFromEnvironment ("RUNNER_START_MENU"),
-                                 Platform::runningExecutable() };
+    // The other formats (the Linux build's LV2) go to their default folders.
+    auto places = InstallPlaces::ofThisProgram (fileFromEnvironment ("RUNNER_VST3"), fileFromEnvironment ("RUNNER_STANDALONE"));
+    places.desktopFolder = fileFromEnvironment ("RUNNER_DESKTOP");
+    places.startMenuFolder = fileFromEnvironment ("RUNNER_START_MENU");
 
     const juce::StringArray known { "install", "uninstall", "finish-uninstall", "delete-later", "remove-empty-folder-later" };
     const auto needsPlaces = steps.contains ("install") || steps.contains ("uninstall") || steps.contains ("finish-uninstall");

@@ -14,6 +14,7 @@ import unittest
 
 import launchers
 import support
+from test_silent import outcome_lines
 
 NOBODY = 65534
 SUCCESS, ALREADY_RUNNING = 0, 8
@@ -86,7 +87,7 @@ class UserLock(unittest.TestCase):
     def silent(self, uid, home):
         result = subprocess.run(self.command(uid, ["--silent"]), env=self.environment(home), stdin=subprocess.DEVNULL,
                                 capture_output=True, text=True, timeout=180)
-        return result.returncode, result.stdout.strip()
+        return result.returncode, "\n".join(outcome_lines(result.stdout))
 
     def open_window(self, uid, home):
         process = subprocess.Popen(self.command(uid, []), env=self.environment(home), stdin=subprocess.DEVNULL,

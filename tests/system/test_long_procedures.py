@@ -27,7 +27,7 @@ import zipfile
 import launchers
 import support
 from test_end_to_end import ACTION_BUTTON, PANEL, LinuxPlaces, WindowsPlaces
-from test_silent import PROGRESS_LINE, WindowWatch
+from test_silent import FORMAT_LINE, PROGRESS_LINE, WindowWatch
 
 # The status line and the progress bar under it, inside the window; the bar's last pixel.
 STATUS_AREA = (PANEL + 20, PANEL + 150, 560, 45)
@@ -299,7 +299,7 @@ class LongProcedures(unittest.TestCase):
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
         took = time.monotonic() - started
         with open(log, encoding="utf-8") as f:
-            return result.returncode, f.read().splitlines(), took
+            return result.returncode, [line for line in f.read().splitlines() if not FORMAT_LINE.match(line)], took
 
     def uninstaller_path(self):
         return (r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex\Uninstall Orvane Pluvex.exe"

@@ -23,6 +23,19 @@ from test_end_to_end import LinuxPlaces, WindowsPlaces
 SUCCESS, BAD_COMMAND_LINE, DAMAGED, ACCESS_DENIED, FILE_IN_USE, ALREADY_RUNNING = 0, 2, 3, 4, 7, 8
 # What a run that takes a while writes before its outcome (README: "Silent mode").
 PROGRESS_LINE = re.compile("^(Installing|Uninstalling)\u2026 (\\d+) %$")
+# What an install writes after its outcome: where each format went (README: "Silent mode").
+FORMAT_LINE = re.compile("^(VST3|CLAP|AAX|LV2|Standalone): (.+)$")
+
+
+def outcome_lines(text):
+    """The lines of a silent run's output without its progress and its format lines: those that
+    say how it ended and what became of the user's files."""
+    return [line for line in text.strip().splitlines() if not PROGRESS_LINE.match(line) and not FORMAT_LINE.match(line)]
+
+
+def format_lines(text):
+    """Where a silent install says each format went, as {name: folder}."""
+    return dict(m.groups() for m in map(FORMAT_LINE.match, text.splitlines()) if m)
 
 
 def run_silent(launcher, program, log, log_native, *args):
@@ -35,7 +48,7 @@ def run_silent(launcher, program, log, log_native, *args):
     result = subprocess.run(command, env=launcher.environment, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
     with open(log, encoding="utf-8") as f:
-        lines = [line for line in f.read().splitlines() if not PROGRESS_LINE.match(line)]
+        lines = outcome_lines(f.read())
     return result.returncode, lines[0] if lines else "", lines[1:]
 
 
@@ -137,7 +150,9 @@ class SilentMode(unittest.TestCase):
             text = result.stdout
         # A run that takes a second or more (waiting for an application to close, say) also
         # reports how far it is; that is test_long_procedures' subject, the outcome is this one's.
-        return result.returncode, "\n".join(line for line in text.strip().splitlines() if not PROGRESS_LINE.match(line))
+        # Where the formats went is test_formats'.
+        self.formats = format_lines(text)
+        return result.returncode, "\n".join(outcome_lines(text))
 
     def uninstaller(self):
         return (r"C:\Program Files\Orvane Audio Systems\Orvane Pluvex\Uninstall Orvane Pluvex.exe"

@@ -98,6 +98,17 @@ class VendorInputs(unittest.TestCase):
         write(file_of_another_name, b"x")
         application_of_another_name = os.path.join(self.scratch, "Pluvex Standalone" + EXE)
         write(application_of_another_name, b"x", 0o755)
+        clap_of_another_name = os.path.join(self.scratch, "Pluvex.clap")
+        write(clap_of_another_name, b"x")
+        clap_folder = os.path.join(self.scratch, "clap", "Orvane Pluvex.clap")
+        os.makedirs(clap_folder)
+        empty_bundles = {suffix: os.path.join(self.scratch, "empty", "Orvane Pluvex" + suffix) for suffix in (".lv2", ".aaxplugin")}
+        for bundle in empty_bundles.values():
+            os.makedirs(bundle)
+        lv2_file = os.path.join(self.scratch, "file", "Orvane Pluvex.lv2")
+        write(lv2_file, b"x")
+        lv2_of_another_name = os.path.join(self.scratch, "Pluvex.lv2")
+        write(os.path.join(lv2_of_another_name, "manifest.ttl"), b"")
 
         cases = [
             ("missing plug-in", {"plugin_file": os.path.join(self.scratch, "nothing.vst3")}, "ORVANE_PLUGIN_FILE", ["no such file"]),
@@ -114,8 +125,20 @@ class VendorInputs(unittest.TestCase):
             ("application folder without it", {"standalone_file": os.path.dirname(application_of_another_name)},
              "ORVANE_STANDALONE_FILE", [f"hold the application as \"Orvane Pluvex{EXE}\"", f"\"Pluvex Standalone{EXE}\""]),
             ("another product with the demo's files", {"product_name": "Acme Tremolo"}, "ORVANE_PRODUCT_NAME",
-             ["\"Orvane Pluvex\" of payload/", "ORVANE_PLUGIN_FILE"]),
+             ["\"Orvane Pluvex\" of payload/", "ORVANE_PLUGIN_FILE", "ORVANE_CLAP_FILE"]),
+            ("CLAP of another name", {"clap_file": clap_of_another_name}, "ORVANE_CLAP_FILE",
+             ["\"Pluvex.clap\"", "installs \"Orvane Pluvex.clap\""]),
+            ("CLAP as a folder", {"clap_file": clap_folder}, "ORVANE_CLAP_FILE", ["single file"]),
+            ("LV2 as a file", {"lv2_file": lv2_file}, "ORVANE_LV2_FILE", ["bundle folder"]),
+            ("LV2 of another name", {"lv2_file": lv2_of_another_name}, "ORVANE_LV2_FILE",
+             ["\"Pluvex.lv2\"", "installs \"Orvane Pluvex.lv2\""]),
+            ("LV2 without its manifest", {"lv2_file": empty_bundles[".lv2"]}, "ORVANE_LV2_FILE", ["lacks \"manifest.ttl\""]),
         ]
+        if WINDOWS:
+            cases.append(("AAX without its binary", {"aax_file": empty_bundles[".aaxplugin"]}, "ORVANE_AAX_FILE",
+                          ["lacks \"Contents/x64/Orvane Pluvex.aaxplugin\""]))
+        else:
+            cases.append(("AAX on Linux", {"aax_file": empty_bundles[".aaxplugin"]}, "ORVANE_AAX_FILE", ["Windows"]))
         for label, options, variable, reasons in cases:
             with self.subTest(label):
                 self.assert_stops(self.configure_checks(**options), variable, *reasons)
@@ -132,6 +155,15 @@ class VendorInputs(unittest.TestCase):
         write(acme_application, b"x", 0o755)
         result = self.configure_checks(product_name="Acme Tremolo", plugin_file=acme_bundle, standalone_file=acme_application)
         self.assertEqual(result.returncode, 0, result.stderr)
+
+        # A plug-in alone is a product too: only the formats given are carried.
+        acme_clap = os.path.join(self.scratch, "Acme Tremolo.clap")
+        write(acme_clap, b"x")
+        result = self.configure_checks(product_name="Acme Tremolo", clap_file=acme_clap)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        carried = {line.split()[1].rstrip(":"): line.split(":", 1)[1].split("|")[0].strip()
+                   for line in result.stdout.splitlines() if "|" in line}
+        self.assertEqual(carried, {"VST3": "", "CLAP": acme_clap, "AAX": "", "LV2": "", "STANDALONE": ""})
 
     def test_names_that_cannot_name_files_and_keys_stop_the_build(self):
         holds, ends = "cannot hold", "begin or end with a space or a dot"

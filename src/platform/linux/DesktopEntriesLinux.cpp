@@ -9,12 +9,17 @@ namespace Platform
 namespace
 {
     /** A key of the installer's own; the format reserves those that begin with "X-". */
-    juce::String privateKey (const char* name)
+    juce::String privateKey (const juce::String& name)
     {
         return "X-" + Product::privateValuePrefix() + "-" + name;
     }
 
-    juce::String vst3FolderKey()        { return privateKey ("Vst3Folder"); }
+    /** Where a plug-in format went: "X-<prefix>-Vst3Folder", "...-ClapFolder", ... */
+    juce::String folderKey (PayloadKind kind)
+    {
+        const auto name = PayloadKinds::keyNameOf (kind);
+        return privateKey (name.substring (0, 1).toUpperCase() + name.substring (1) + "Folder");
+    }
 
     // The format's own "Version" key names the version of the entry format, not the product's.
     juce::String productVersionKey()    { return privateKey ("Version"); }
@@ -73,7 +78,7 @@ namespace
     }
 }
 
-bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder,
+bool writeUninstallEntry (const juce::File& standaloneFolder, const KindFolders& pluginFolders,
                           const UninstallEntryDetails& details)
 {
     const auto entry = uninstallEntryFile();
@@ -81,10 +86,13 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
     if (isAnotherProductsEntry (entry) || ! Folder::openCreating (entry.getParentDirectory()).isOpen())
         return false;
 
-    const auto text = launcherText (uninstallEntryName(), standaloneFolder.getChildFile (Product::uninstallerFileName()), " --uninstall")
-                    + "Comment=" + DesktopEntryText::escapeValue (Product::company()) + "\n"
-                    + vst3FolderKey() + "=" + DesktopEntryText::escapeValue (vst3Folder.getFullPathName()) + "\n"
-                    + productVersionKey() + "=" + DesktopEntryText::escapeValue (details.version) + "\n"
+    auto text = launcherText (uninstallEntryName(), standaloneFolder.getChildFile (Product::uninstallerFileName()), " --uninstall")
+              + "Comment=" + DesktopEntryText::escapeValue (Product::company()) + "\n";
+
+    for (const auto& f : pluginFolders)
+        text << folderKey (f.kind) << "=" << DesktopEntryText::escapeValue (f.folder.getFullPathName()) << "\n";
+
+    text = text + productVersionKey() + "=" + DesktopEntryText::escapeValue (details.version) + "\n"
                     + installedSizeKey() + "=" + juce::String ((details.installedBytes + 1023) / 1024) + "\n";
 
     return writeEntry (entry, text);
@@ -127,14 +135,19 @@ std::optional<UninstallEntryReading> readUninstallEntry()
     };
 
     // The entry runs the uninstaller in the application's folder.
-    return UninstallEntryReading { folderOf ("Path"), folderOf (vst3FolderKey()),
-                                   DesktopEntryText::readValue (text, productVersionKey()) };
+    UninstallEntryReading reading { folderOf ("Path"), {}, DesktopEntryText::readValue (text, productVersionKey()) };
+
+    for (const auto kind : PayloadKinds::all)
+        if (const auto folder = folderOf (folderKey (kind)); kind != PayloadKind::standalone && folder != juce::File())
+            reading.pluginFolders.push_back ({ kind, folder });
+
+    return reading;
 }
 
 juce::File recordedVst3Folder()
 {
     const auto entry = readUninstallEntry();
-    return entry.has_value() ? entry->vst3Folder : juce::File();
+    return entry.has_value() ? PayloadKinds::folderIn (entry->pluginFolders, PayloadKind::vst3) : juce::File();
 }
 
 bool createShortcut (const juce::File& target, const juce::File& linkFile)

@@ -13,10 +13,11 @@ namespace
         return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Product::uninstallKeyName();
     }
 
-    // Not one of the standard values: where the plug-in went.
-    juce::String vst3FolderValueName()
+    // Not one of the standard values: where a plug-in format went ("Vst3Folder", "ClapFolder", ...).
+    juce::String folderValueName (PayloadKind kind)
     {
-        return Product::privateValuePrefix() + "Vst3Folder";
+        const auto name = PayloadKinds::keyNameOf (kind);
+        return Product::privateValuePrefix() + name.substring (0, 1).toUpperCase() + name.substring (1) + "Folder";
     }
 
     // In UTF-16: the 8-bit functions would read the names in the system's code page, and a
@@ -63,7 +64,7 @@ namespace
     }
 }
 
-bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& vst3Folder,
+bool writeUninstallEntry (const juce::File& standaloneFolder, const KindFolders& pluginFolders,
                           const UninstallEntryDetails& details)
 {
     HKEY key = nullptr;
@@ -84,7 +85,21 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const juce::File& 
     // What deployment tools (winget, Chocolatey, Intune) run to remove the product unattended.
     written = setStringValue (key, L"QuietUninstallString", uninstaller + " --silent") && written;
     written = setStringValue (key, L"DisplayIcon", folder + "\\" + Product::applicationFileName() + ",0") && written;
-    written = setStringValue (key, vst3FolderValueName().toWideCharPointer(), vst3Folder.getFullPathName()) && written;
+
+    // A format that this install left out keeps no folder from an earlier one.
+    for (const auto kind : PayloadKinds::all)
+    {
+        if (kind == PayloadKind::standalone)
+            continue;
+
+        const auto folder = PayloadKinds::folderIn (pluginFolders, kind);
+        const auto name = folderValueName (kind);
+
+        if (folder != juce::File())
+            written = setStringValue (key, name.toWideCharPointer(), folder.getFullPathName()) && written;
+        else if (const auto result = RegDeleteValueW (key, name.toWideCharPointer()); result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+            written = false;
+    }
     written = setStringValue (key, L"DisplayVersion", details.version) && written;
     written = setDwordValue (key, L"EstimatedSize", kibibytes (details.installedBytes)) && written;
     written = setStringValue (key, L"InstallLocation", folder) && written;
@@ -144,7 +159,12 @@ std::optional<UninstallEntryReading> readUninstallEntry()
         return juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
     };
 
-    UninstallEntryReading reading { folderOf ("InstallLocation"), folderOf (vst3FolderValueName()), valueOf ("DisplayVersion") };
+    UninstallEntryReading reading { folderOf ("InstallLocation"), {}, valueOf ("DisplayVersion") };
+
+    for (const auto kind : PayloadKinds::all)
+        if (const auto folder = folderOf (folderValueName (kind)); kind != PayloadKind::standalone && folder != juce::File())
+            reading.pluginFolders.push_back ({ kind, folder });
+
     RegCloseKey (key);
     return reading;
 }
@@ -152,7 +172,7 @@ std::optional<UninstallEntryReading> readUninstallEntry()
 juce::File recordedVst3Folder()
 {
     const auto entry = readUninstallEntry();
-    return entry.has_value() ? entry->vst3Folder : juce::File();
+    return entry.has_value() ? PayloadKinds::folderIn (entry->pluginFolders, PayloadKind::vst3) : juce::File();
 }
 
 } // namespace Platform

@@ -111,8 +111,9 @@ TEST_P (DesktopEntries, UninstallEntryRunsTheUninstallerWhateverTheFolderIsCalle
 {
     const auto folder = root.getChildFile (juce::CharPointer_UTF8 (GetParam()));
     const auto vst3 = root.getChildFile ("vst3 " + juce::String (juce::CharPointer_UTF8 (GetParam())));
+    const auto lv2 = root.getChildFile ("lv2 " + juce::String (juce::CharPointer_UTF8 (GetParam())));
 
-    ASSERT_TRUE (Platform::writeUninstallEntry (folder, vst3));
+    ASSERT_TRUE (Platform::writeUninstallEntry (folder, { { PayloadKind::vst3, vst3 }, { PayloadKind::lv2, lv2 } }));
 
     const auto expected = std::vector<std::string> { folder.getChildFile ("Uninstall Orvane Pluvex").getFullPathName().toStdString(),
                                                      "--uninstall" };
@@ -120,6 +121,11 @@ TEST_P (DesktopEntries, UninstallEntryRunsTheUninstallerWhateverTheFolderIsCalle
     EXPECT_EQ (DesktopEntryText::unescapeValue (rawValue (uninstallEntry(), "Path")), folder.getFullPathName());
     EXPECT_EQ (DesktopEntryText::readValue (uninstallEntry().loadFileAsString(), "Name"), "Uninstall Orvane Pluvex");
     EXPECT_EQ (Platform::recordedVst3Folder(), vst3);
+
+    const auto reading = Platform::readUninstallEntry();
+    ASSERT_TRUE (reading.has_value());
+    EXPECT_EQ (PayloadKinds::folderIn (reading->pluginFolders, PayloadKind::lv2), lv2);
+    EXPECT_EQ (PayloadKinds::folderIn (reading->pluginFolders, PayloadKind::clap), juce::File());
 }
 
 TEST_P (DesktopEntries, ShortcutOpensTheApplicationWhateverItsFolderIsCalled)
