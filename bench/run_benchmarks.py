@@ -2,6 +2,7 @@
 """Runs the benchmarks of the Linux build (and the size figure of both builds) and prints
 each figure beside its reference measured in the same run. Usage: run_benchmarks.py [runs]"""
 
+import glob
 import os
 import shutil
 import statistics
@@ -41,8 +42,8 @@ def install_time(env):
 
 
 def payload_bytes(folder):
-    archives = [os.path.join(folder, "installers", "OrvanePluvexInstaller", "payloads", name)
-                for name in ("OrvanePluvex_Payload.zip", "OrvanePluvex_Standalone_Payload.zip")]
+    """Every format's archive that the default installer carries (the Linux one has the LV2 too)."""
+    archives = sorted(glob.glob(os.path.join(folder, "installers", "OrvanePluvexInstaller", "payloads", "OrvanePluvex*_Payload.zip")))
     return archives, sum(os.path.getsize(a) for a in archives)
 
 
@@ -101,7 +102,7 @@ def size_overhead():
 
 
 def installer_size():
-    """The installer beside `zip -9` of what it puts on disk: the plug-in, the application and the
+    """The installer beside `zip -9` of what it puts on disk: the plug-ins, the application and the
     uninstaller program. "Before" is the same installer carrying that program as it is and the
     picture a second time, as it did until the program was packed."""
     print("== Installer size against zip -9 of the files it installs")

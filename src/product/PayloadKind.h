@@ -48,6 +48,15 @@ namespace PayloadKinds
         return displayNameOf (kind).toLowerCase();
     }
 
+    /** The name of the value where an uninstall entry keeps the kind's folder, after the
+        product's prefix: "Vst3Folder", "ClapFolder", "AaxFolder", "Lv2Folder".
+    */
+    inline juce::String folderValueNameOf (PayloadKind kind)
+    {
+        const auto name = keyNameOf (kind);
+        return name.substring (0, 1).toUpperCase() + name.substring (1) + "Folder";
+    }
+
     /** The kind that a command line names, in any letter case; nothing for another name. */
     inline std::optional<PayloadKind> fromKeyName (const juce::String& name)
     {

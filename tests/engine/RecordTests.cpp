@@ -147,6 +147,14 @@ TEST_F (EngineFixture, ADamagedRecordRemovesNothingAndSaysSo)
         return juce::JSON::toString (parsed);
     };
 
+    const auto withDeclined = [&goodRecord] (int format, const char* kind)
+    {
+        auto parsed = juce::JSON::parse (goodRecord);
+        parsed.getDynamicObject()->setProperty ("format", format);
+        parsed.getDynamicObject()->setProperty ("declined", juce::Array<juce::var> { kind });
+        return juce::JSON::toString (parsed);
+    };
+
     // Another VST3 folder with a plug-in of this name, the user's own file in the application's
     // folder, and a folder of another user's (root's, as the tests are not root) for a launcher.
     const auto otherVst3Folder = root.getChildFile ("Other VST3");
@@ -170,6 +178,9 @@ TEST_F (EngineFixture, ADamagedRecordRemovesNothingAndSaysSo)
         { "a relative folder",            withFolder ("vst3Folder", "VST3") },
         { "a missing list",               without ("application") },
         { "a missing folder",             without ("vst3Folder") },
+        { "a format left out, in the first format", withDeclined (1, "clap") },
+        { "an unknown format left out",   withDeclined (2, "midi") },
+        { "a format both left out and installed", withDeclined (2, "vst3") },
         { "cut short",                    goodRecord.substring (0, goodRecord.length() / 2) },
         { "not a record",                 "PK\x03\x04 something else" },
     };

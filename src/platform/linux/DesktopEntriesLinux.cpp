@@ -17,8 +17,7 @@ namespace
     /** Where a plug-in format went: "X-<prefix>-Vst3Folder", "...-ClapFolder", ... */
     juce::String folderKey (PayloadKind kind)
     {
-        const auto name = PayloadKinds::keyNameOf (kind);
-        return privateKey (name.substring (0, 1).toUpperCase() + name.substring (1) + "Folder");
+        return privateKey (PayloadKinds::folderValueNameOf (kind));
     }
 
     // The format's own "Version" key names the version of the entry format, not the product's.

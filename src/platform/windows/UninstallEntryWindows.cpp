@@ -16,8 +16,7 @@ namespace
     // Not one of the standard values: where a plug-in format went ("Vst3Folder", "ClapFolder", ...).
     juce::String folderValueName (PayloadKind kind)
     {
-        const auto name = PayloadKinds::keyNameOf (kind);
-        return Product::privateValuePrefix() + name.substring (0, 1).toUpperCase() + name.substring (1) + "Folder";
+        return Product::privateValuePrefix() + PayloadKinds::folderValueNameOf (kind);
     }
 
     // In UTF-16: the 8-bit functions would read the names in the system's code page, and a
