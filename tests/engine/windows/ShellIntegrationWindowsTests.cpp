@@ -107,7 +107,7 @@ TEST_F (EngineFixture, UninstallEntryHoldsTheFourValuesForTheStandaloneFolder)
     // Written twice, and once from a folder text with a trailing separator: the same values.
     for (const auto& text : { folder.getFullPathName(), folder.getFullPathName(), folder.getFullPathName() + "\\" })
     {
-        ASSERT_TRUE (Platform::writeUninstallEntry (juce::File (text), places.vst3Folder));
+        ASSERT_TRUE (Platform::writeUninstallEntry (juce::File (text), { { PayloadKind::vst3, places.vst3Folder } }));
 
         expectStringValue ("DisplayName", "Orvane Pluvex");
         expectStringValue ("Publisher", "Orvane Audio Systems");
@@ -122,7 +122,7 @@ TEST_F (EngineFixture, UninstallEntryShowsVersionSizeAndLocation)
     // A part of a KiB counts as a whole one.
     for (const auto& [bytes, shown] : { std::pair<juce::int64, DWORD> { 0, 0 }, { 1, 1 }, { 5 * 1024, 5 }, { 5 * 1024 + 1, 6 } })
     {
-        ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder, { "2.3.4", bytes }));
+        ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, { { PayloadKind::vst3, places.vst3Folder } }, { "2.3.4", bytes }));
 
         expectStringValue ("DisplayVersion", "2.3.4");
         expectDwordValue ("EstimatedSize", shown);
@@ -147,15 +147,20 @@ TEST_F (EngineFixture, UninstallEntryRecordsAnyVst3Folder)
 {
     const auto folder = root.getChildFile (juce::CharPointer_UTF8 ("Pl\xc3\xbcg-ins \xe9\x9f\xb3 100% & more"));
 
-    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, folder));
+    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, { { PayloadKind::vst3, folder }, { PayloadKind::aax, places.aaxFolder } }));
     EXPECT_EQ (Platform::recordedVst3Folder(), folder);
+    EXPECT_EQ (PayloadKinds::folderIn (Platform::readUninstallEntry()->pluginFolders, PayloadKind::aax), places.aaxFolder);
+
+    // A format that a later install leaves out keeps no folder in the entry.
+    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, { { PayloadKind::vst3, folder } }));
+    EXPECT_EQ (PayloadKinds::folderIn (Platform::readUninstallEntry()->pluginFolders, PayloadKind::aax), juce::File());
 }
 
 TEST_F (EngineFixture, UninstallEntryNamesAFolderOfAnyAlphabet)
 {
     // A company or product name may hold any letter, and so may the folder named after them.
     const auto folder = root.getChildFile (juce::CharPointer_UTF8 ("M\xc3\xbcller \xc3\x84udio")).getChildFile (juce::CharPointer_UTF8 ("Tr\xc3\xa9molo \xe9\x9f\xb3"));
-    ASSERT_TRUE (Platform::writeUninstallEntry (folder, places.vst3Folder));
+    ASSERT_TRUE (Platform::writeUninstallEntry (folder, { { PayloadKind::vst3, places.vst3Folder } }));
 
     const juce::String path (keyPath);
     wchar_t text[1024] = {};
@@ -192,7 +197,7 @@ TEST_F (EngineFixture, AnotherProductsEntryUnderTheSameKeyIsNeitherTakenOverNorR
 
 TEST_F (EngineFixture, RemovingTheUninstallEntryDeletesTheKeyAndMayBeRepeated)
 {
-    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, places.vst3Folder));
+    ASSERT_TRUE (Platform::writeUninstallEntry (places.standaloneFolder, { { PayloadKind::vst3, places.vst3Folder } }));
     ASSERT_TRUE (keyExists());
 
     Platform::removeUninstallEntry();
