@@ -49,6 +49,6 @@ inline juce::String readyToInstallText (const juce::String& installedVersion, co
 */
 inline juce::String readyToUninstallText (const std::vector<PayloadKind>& installedKinds)
 {
-    return "Ready to uninstall " + PayloadKinds::listOf (installedKinds.empty() ? std::vector<PayloadKind> { PayloadKind::vst3, PayloadKind::standalone }
-                                                                              : installedKinds) + ".";
+    const std::vector<PayloadKind> usual { PayloadKind::vst3, PayloadKind::standalone };
+    return "Ready to uninstall " + PayloadKinds::listOf (installedKinds.empty() ? usual : installedKinds) + ".";
 }

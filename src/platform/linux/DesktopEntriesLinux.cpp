@@ -91,8 +91,8 @@ bool writeUninstallEntry (const juce::File& standaloneFolder, const KindFolders&
     for (const auto& f : pluginFolders)
         text << folderKey (f.kind) << "=" << DesktopEntryText::escapeValue (f.folder.getFullPathName()) << "\n";
 
-    text = text + productVersionKey() + "=" + DesktopEntryText::escapeValue (details.version) + "\n"
-                    + installedSizeKey() + "=" + juce::String ((details.installedBytes + 1023) / 1024) + "\n";
+    text << productVersionKey() << "=" << DesktopEntryText::escapeValue (details.version) << "\n"
+         << installedSizeKey() << "=" << juce::String ((details.installedBytes + 1023) / 1024) << "\n";
 
     return writeEntry (entry, text);
 }
