@@ -13,7 +13,9 @@ import math
 import os
 import struct
 import subprocess
+import sys
 import tempfile
+import wave
 
 LV2 = "http://lv2plug.in/ns/lv2core#"
 ATOM = "http://lv2plug.in/ns/ext/atom#"
@@ -33,6 +35,23 @@ def list_plugins(folder):
         result = subprocess.run(["lv2ls"], env=dict(os.environ, LV2_PATH=folder, HOME=home),
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60, check=True)
     return result.stdout.split()
+
+
+def apply(folder, uri, input_wav, output_wav, parameters=None):
+    """What lv2apply would do if it could host the plug-in: runs plug-in `uri` of `folder` over
+    a 16-bit PCM WAV file and writes its output as one of the same kind."""
+    with wave.open(input_wav, "rb") as source:
+        channels, width, rate = source.getnchannels(), source.getsampwidth(), source.getframerate()
+        assert width == 2, "16-bit PCM only"
+        samples = struct.unpack(f"<{source.getnframes() * channels}h", source.readframes(source.getnframes()))
+    frames = [tuple(s / 32768 for s in samples[i:i + channels]) for i in range(0, len(samples), channels)]
+    output = process(folder, uri, frames, rate, parameters)
+    with wave.open(output_wav, "wb") as target:
+        target.setnchannels(len(output[0]) if output else channels)
+        target.setsampwidth(2)
+        target.setframerate(rate)
+        target.writeframes(struct.pack(f"<{sum(len(f) for f in output)}h",
+                                       *(max(-32768, min(32767, round(s * 32768))) for f in output for s in f)))
 
 
 def process(folder, uri, frames, sample_rate, parameters=None):
@@ -214,3 +233,8 @@ def _lilv():
         function = getattr(library, name)
         function.restype, function.argtypes = result, arguments
     return library
+
+
+if __name__ == "__main__":
+    # lv2_host.py <folder> <uri> <input.wav> <output.wav> [<parameter uri>=<value>...], as lv2apply takes its files.
+    apply(*sys.argv[1:5], {name: float(value) for name, value in (a.rsplit("=", 1) for a in sys.argv[5:])})

@@ -5,13 +5,14 @@ of formats that later installs keep, upgraded by a version without the CLAP and 
 and, on Linux, the default installer's LV2 and VST3 plug-ins as real hosts find them.
 """
 
-import json
 import math
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 
 import launchers
 import lv2_host
@@ -128,7 +129,11 @@ class Formats(unittest.TestCase):
         self.assertEqual(self.silent(installer, "--uninstall")[0], ["Uninstall Successful!"])
         self.assertEqual(self.installed_kinds(), set())
 
-        # One format chosen: only it, and the output says where it went.
+        # Silently, every format as well, and the output says where each went.
+        self.assertEqual(self.silent(installer), (["Installation Successful!"], self.folders))
+        self.assertEqual(self.installed_kinds(), every)
+
+        # One format chosen: only it stays.
         self.assertEqual(self.silent(installer, "--formats=vst3"), (["Installation Successful!"], {"VST3": self.folders["VST3"]}))
         self.assertEqual(self.installed_kinds(), {"VST3"})
 
@@ -186,16 +191,13 @@ class DefaultInstallerInHosts(unittest.TestCase):
                                 capture_output=True, text=True, timeout=180)
         return result.returncode, result.stdout
 
-    def process_in_a_host(self, frames):
-        """The installed LV2 plug-in's output for `frames` at no drive, run in a host process of
-        its own that has ended when this returns: a host that still held the plug-in would
-        keep the uninstall from finishing quietly."""
-        script = ("import json, sys, lv2_host; folder, uri, frames = json.load(sys.stdin); "
-                  "json.dump(lv2_host.process(folder, uri, frames, 48000, {uri + ':drive': 0.0}), sys.stdout)")
-        result = subprocess.run([sys.executable, "-c", script], input=json.dumps([self.lv2_folder, self.uri, frames]),
-                                cwd=os.path.dirname(os.path.abspath(__file__)), capture_output=True, text=True,
-                                timeout=120, check=True)
-        return json.loads(result.stdout)
+    def apply_in_a_host(self, input_wav, output_wav):
+        """Runs the installed LV2 plug-in at no drive over a WAV file into another, in a host
+        program of its own as lv2apply would, which has ended when this returns: a host that
+        still held the plug-in would keep the uninstall from finishing quietly."""
+        host = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lv2_host.py")
+        subprocess.run([sys.executable, host, self.lv2_folder, self.uri, input_wav, output_wav, f"{self.uri}:drive=0"],
+                       capture_output=True, timeout=120, check=True)
 
     def test_lilv_and_ardour_find_the_installed_plugins_and_the_uninstall_removes_them(self):
         code, output = self.run_installer(self.launcher.executable)
@@ -204,11 +206,19 @@ class DefaultInstallerInHosts(unittest.TestCase):
                                                 "Standalone": self.places.standalone})
 
         self.assertEqual(lv2_host.list_plugins(self.lv2_folder), [self.uri])
-        tone = [(0.5 * math.sin(2 * math.pi * 440 * i / 48000),) * 2 for i in range(4800)]
-        output = self.process_in_a_host(tone)
-        self.assertEqual(len(output), len(tone))
-        self.assertLess(max(abs(o - i) for frame, result in zip(tone, output) for i, o in zip(frame, result)), 1e-5,
-                        "at no drive the plug-in passes the tone as it is")
+        # A tenth of a second of a stereo tone, 16-bit; at no drive the plug-in passes it as it is.
+        tone = [round(16384 * math.sin(2 * math.pi * 440 * i / 48000)) for i in range(4800) for _ in range(2)]
+        input_wav, output_wav = (os.path.join(self.launcher.environment["HOME"], name) for name in ("tone.wav", "out.wav"))
+        with wave.open(input_wav, "wb") as f:
+            f.setnchannels(2)
+            f.setsampwidth(2)
+            f.setframerate(48000)
+            f.writeframes(struct.pack(f"<{len(tone)}h", *tone))
+        self.apply_in_a_host(input_wav, output_wav)
+        with wave.open(output_wav, "rb") as f:
+            self.assertEqual((f.getnchannels(), f.getframerate(), f.getnframes()), (2, 48000, 4800))
+            output = struct.unpack(f"<{len(tone)}h", f.readframes(4800))
+        self.assertLessEqual(max(abs(o - i) for i, o in zip(tone, output)), 1)
 
         scan = subprocess.run([ARDOUR_VST3_SCANNER, "--force", "--verbose", self.vst3_bundle],
                               env=dict(self.launcher.environment, LD_LIBRARY_PATH=os.path.dirname(ARDOUR_VST3_SCANNER)),
